@@ -1,0 +1,34 @@
+# Quillorant: `make run` builds the programs and starts QX2 in demo/; `make test` builds and runs
+# every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE ?= cmake
+
+.PHONY: all build run test test-normal test-asan bench fuzz package clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=OFF
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p demo
+	@if [ -d examples ] && [ -z "$$(ls -A demo)" ]; then cp examples/* demo/ 2>/dev/null || true; fi
+	cd demo && ../$(BUILD)/menu/QX2
+
+test: test-normal test-asan
+
+test-normal:
+	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=ON
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DQUILL_TESTS=ON -DQUILL_SANITIZE=ON -DQUILL_E2E=OFF
+	$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|dialogue'
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

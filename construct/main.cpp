@@ -1,0 +1,5 @@
+// QXCON: the program's entry point.
+#include "construct.h"
+#include "program.h"
+
+int main() { return quill::runProgram("QXCON", quill::runConstruct); }

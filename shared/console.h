@@ -1,0 +1,82 @@
+// Console: the text screen and keyboard as the dialogues use them. It changes only the Screen and
+// presents it through the Terminal whenever it is about to wait for input that has not arrived.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "keys.h"
+#include "screen.h"
+#include "terminal.h"
+
+namespace quill {
+
+// Colour numbers of the PC text palette that the screens use.
+namespace colour {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kRed = 4;
+inline constexpr int kYellow = 14;
+inline constexpr int kBrightWhite = 15;
+}  // namespace colour
+
+// The glyphs of the labels and boxes, as code page 437 bytes.
+namespace glyph {
+inline constexpr char kLowerHalf = '\xDC';  // ▄
+inline constexpr char kUpperHalf = '\xDF';  // ▀
+inline constexpr char kFullBlock = '\xDB';  // █
+inline constexpr char kDoubleBar = '\xCD';  // ═
+}  // namespace glyph
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  // Makes the screen an 80 by 25 colour text screen with no status line. The terminal layer
+  // already gives exactly that, so this only sets the look of the cursor.
+  void startupSetup();
+  void clear() { screen_.clear(); }
+  void setColours(int fg, int bg) { screen_.setColours(fg, bg); }
+  void move(int row, int col) { screen_.move(row, col); }
+  // Writes the text at the cursor and ends the line.
+  void print(std::string_view text) { screen_.print(text); }
+
+  // A key when one is waiting, else nothing; never waits.
+  std::optional<Key> keyPoll();
+  // Blocks until a key comes and returns it (presenting the screen first).
+  Key keyWait();
+  // Writes the prompt and "? ", reads a line ended by Enter and returns it; the comma key is
+  // refused with the bell, so the item never holds a comma. The cursor ends at column 1 of the
+  // next row.
+  std::string itemInput(std::string_view prompt);
+  // As itemInput, but writes the prompt alone and takes every character, commas included.
+  std::string lineInput(std::string_view prompt);
+  void bell() { terminal_.bell(); }
+  // A pause of `count` steps: the screen is presented, then the program sleeps for a time in
+  // proportion (10000 steps take one second).
+  void pause(long count);
+
+  // The text at (row, col) in the pair, "▄" at (row, col - 1) and a run of `run` "▀" on the row
+  // below from col - 1, in black on blue, which stays current.
+  void shadowedLabel(std::string_view text, int row, int col, int fg, int bg, int run);
+  // The shadowed label in bright white on red with a run as long as the text.
+  void titleBanner(std::string_view text, int row, int col);
+
+  // Paints the screen now (before a hand-over or the end).
+  void present() { terminal_.present(screen_); }
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Terminal& terminal() { return terminal_; }
+
+ private:
+  std::string readLine(bool refuseComma);
+  Key nextKey();
+
+  Terminal& terminal_;
+  Screen screen_;
+};
+
+}  // namespace quill

@@ -1,0 +1,23 @@
+// Fault: the one exception a failed service throws. It carries a message that names the file or
+// program, what failed and the system's reason.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+class Fault : public std::runtime_error {
+ public:
+  explicit Fault(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Builds the Fault for a failed system call: `what "name": strerror(err)`, for example
+// cannot open field file "PETS": No such file or directory.
+Fault systemFault(std::string_view what, std::string_view name, int err);
+
+// Quotes a name for a message the way every fault shows it: "name".
+std::string quoted(std::string_view name);
+
+}  // namespace quill

@@ -1,0 +1,63 @@
+// FileStore: the program's two numbered text files, the delete, and the printer line.
+// No operation returns an error code: every failure throws Fault.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer.h"
+
+namespace quill {
+
+enum class Mode : char {
+  Input = 'I',   // read from the first byte
+  Output = 'O',  // create, or empty an existing file, for writing
+  Append = 'A',  // write after the existing end, creating a missing file
+};
+
+class OpenFile;
+
+class FileStore {
+ public:
+  explicit FileStore(Printer& printer);
+  ~FileStore();
+  FileStore(const FileStore&) = delete;
+  FileStore& operator=(const FileStore&) = delete;
+
+  // Opens `name`, used exactly as given, as file `number` (1 or 2); a file already open under
+  // that number is closed first. `role` names the file in fault messages ("field file").
+  // Only regular files open; a FIFO never blocks the open. Throws Fault.
+  void open(Mode mode, int number, const std::string& name, std::string_view role = "file");
+  // Writes the text then CR LF with one write, and syncs it to the disk. A write that fails part
+  // way takes the file back to where the line began before the Fault is thrown.
+  void writeLine(int number, std::string_view text);
+  // Takes `count` items in turn regardless of lines: an item runs to the next comma or line end
+  // (CR LF, a lone LF, or the end of the file after a last line without one), which is consumed
+  // with it. Throws Fault when the file ends before `count` items are read.
+  std::vector<std::string> readItems(int number, int count);
+  // True when nothing is left to read.
+  bool atEnd(int number);
+  // Closes the file; all that was written is in it. Closing a number with no file is harmless.
+  void close(int number);
+  void closeAll() noexcept;
+  // Removes the named file. Throws Fault when the name names no file that can be removed
+  // (an empty name too).
+  void remove(const std::string& name);
+  // Sends one printer line (code page 437 bytes; number items already formatted).
+  void printerLine(std::string_view text) { printer_.line(text); }
+  // Ends the print job of a look-up, if one is open.
+  void endPrintJob() { printer_.endJob(); }
+
+  Printer& printer() { return printer_; }
+
+ private:
+  OpenFile& file(int number, std::string_view doing);
+
+  Printer& printer_;
+  std::array<std::unique_ptr<OpenFile>, 2> files_;
+};
+
+}  // namespace quill

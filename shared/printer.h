@@ -1,0 +1,63 @@
+// The printer: lines of text for the system's print queue. The real one feeds `lp`; tests record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Sends one line of code page 437 bytes. Throws Fault when the printer takes no output.
+  virtual void line(std::string_view bytes) = 0;
+  // Ends the current print job, if one is open, and hands it to the queue. Throws Fault when
+  // the queue refused it.
+  virtual void endJob() = 0;
+  // Ends the job without reporting anything (on the way out of the program).
+  virtual void abandon() noexcept = 0;
+};
+
+// The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell)
+// with a pipe to its standard input; lines go out as UTF-8 glyphs (ASCII stand-ins without a
+// UTF-8 locale), each ended by LF; endJob closes the pipe and checks what `lp` said.
+class LpPrinter : public Printer {
+ public:
+  explicit LpPrinter(bool utf8);
+  ~LpPrinter() override;
+  void line(std::string_view bytes) override;
+  void endJob() override;
+  void abandon() noexcept override;
+
+ private:
+  void start();
+
+  bool utf8_;
+  int pid_ = -1;
+  int input_ = -1;   // write end of lp's standard input
+  int errors_ = -1;  // read end of lp's standard error
+};
+
+// Keeps the lines of each job, for tests.
+class RecordingPrinter : public Printer {
+ public:
+  void line(std::string_view bytes) override { current_.emplace_back(bytes); }
+  void endJob() override;
+  void abandon() noexcept override { current_.clear(); }
+
+  // Finished jobs, each its lines in order.
+  const std::vector<std::vector<std::string>>& jobs() const { return jobs_; }
+  // Lines of the job still open.
+  const std::vector<std::string>& current() const { return current_; }
+  // Every line sent, finished jobs and the open one.
+  std::vector<std::string> allLines() const;
+  // When set, line() throws a Fault, as a printer that takes no output.
+  bool failing = false;
+
+ private:
+  std::vector<std::vector<std::string>> jobs_;
+  std::vector<std::string> current_;
+};
+
+}  // namespace quill

@@ -1,0 +1,75 @@
+// Screen: the in-memory picture of the 80 x 25 text screen, the one truth for what is shown.
+// Rows and columns are 1-based. Pure: no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// A colour pair of the PC text palette: foreground 0 to 15, background 0 to 7.
+struct Pair {
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  friend bool operator==(const Pair&, const Pair&) = default;
+};
+
+struct Cell {
+  unsigned char ch = ' ';
+  Pair pair;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A number item as printed on the screen and the printer: a blank, the decimal digits, a blank
+// (" 12 "); a negative number shows its minus sign in place of the first blank.
+std::string numberItem(long long n);
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  Screen();
+
+  // Blanks every cell in the current pair; the cursor goes to row 1, column 1.
+  void clear();
+  void setColours(int fg, int bg);
+  // Moves the cursor; out-of-range values are clamped to the screen.
+  void move(int row, int col);
+
+  // Writes bytes at the cursor. A byte written in column 80 leaves the cursor there with a wrap
+  // pending; the next byte goes to column 1 of the next row, and that wrap on row 25 scrolls the
+  // screen up one row.
+  void write(std::string_view bytes);
+  // Ends the line: cursor to column 1 of the next row; on row 25 the screen scrolls up one row.
+  // A pending wrap is taken by the line end, so a print of exactly 80 characters takes one row.
+  void endLine();
+  // write(text), then endLine().
+  void print(std::string_view text);
+  // Takes back the last written byte of a typed line: the cursor goes back one cell (across a
+  // row boundary too, but never above row 1) and that cell is blanked in the current pair.
+  void eraseBack();
+
+  const Cell& at(int row, int col) const;
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool wrapPending() const { return wrapPending_; }
+  Pair pair() const { return pair_; }
+  // The 80 bytes of one row.
+  std::string rowText(int row) const;
+
+  friend bool operator==(const Screen&, const Screen&) = default;
+
+ private:
+  void scrollUp();
+
+  std::array<Cell, kRows * kCols> cells_;
+  Pair pair_;
+  int row_ = 1;
+  int col_ = 1;
+  bool wrapPending_ = false;
+};
+
+}  // namespace quill

@@ -1,0 +1,52 @@
+// ScriptedTerminal: a Terminal for tests. Keys come from a script of terminal bytes, decoded by
+// the real key decoder; presents, bells and sleeps are recorded; sleeping returns at once.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keys.h"
+#include "terminal.h"
+
+namespace quill {
+
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal() = default;
+  explicit ScriptedTerminal(std::string_view bytes) { type(bytes); }
+
+  // Adds bytes to what the keyboard will send. A lone ESC at the end of the bytes, or before
+  // the next type() call, counts as ESC (the line is quiet between two calls).
+  void type(std::string_view bytes);
+
+  void present(const Screen& screen) override;
+  // The next scripted key. Throws SessionEnded (status 99) when the script is used up.
+  Key waitKey() override;
+  std::optional<Key> pollKey() override;
+  void bell() override { ++bells_; }
+  void sleepFor(std::chrono::milliseconds time) override { sleeps_.push_back(time); }
+  void leave(Leave how) override { leaves_.push_back(how); }
+
+  int bells() const { return bells_; }
+  int presents() const { return presents_; }
+  const std::vector<std::chrono::milliseconds>& sleeps() const { return sleeps_; }
+  const std::vector<Leave>& leaves() const { return leaves_; }
+  // The screen as last presented.
+  const Screen& shown() const { return shown_; }
+  // True when every scripted key has been taken.
+  bool used() const { return keys_.empty(); }
+
+ private:
+  std::deque<Key> keys_;
+  KeyDecoder decoder_;
+  Screen shown_;
+  int bells_ = 0;
+  int presents_ = 0;
+  std::vector<std::chrono::milliseconds> sleeps_;
+  std::vector<Leave> leaves_;
+};
+
+}  // namespace quill
