@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +39,16 @@ class ScriptedTerminal : public Terminal {
   // The screen as last presented.
   const Screen& shown() const { return shown_; }
   // True when every scripted key has been taken.
-  bool used() const { return keys_.empty(); }
+  bool used() const { return next_ >= bytes_.size() && !decoder_.pending(); }
 
  private:
-  std::deque<Key> keys_;
+  std::optional<Key> decodeNext();
+
+  // The script is kept as bytes and decoded as keys are asked for, so a paste of megabytes costs
+  // its bytes and no more. A quiet mark is where one type() call ended.
+  std::string bytes_;
+  std::size_t next_ = 0;
+  std::deque<std::size_t> quietAt_;
   KeyDecoder decoder_;
   Screen shown_;
   int bells_ = 0;
