@@ -106,7 +106,7 @@ TEST(MenuDialogue, OtherKeysRingTheBellAndShowTheInvalidLabel) {
   // Letters, digits, a blank, Enter, an arrow and a function key are all unrecognised; none
   // of them ends the menu, and the options screen is not drawn again.
   for (const char* key : {"E", "q", "1", " ", "\r", "\x1b[A", "\x1bOP", "\x1b[15~", "\x01"}) {
-    SCOPED_TRACE(describe(Key::character(static_cast<unsigned char>(key[0]))));
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
     Harness h;
     h.terminal.type(key);
     h.terminal.type("\x1b");
@@ -148,14 +148,13 @@ TEST(MenuDialogue, DeleteRemovesTheNamedFileAndRedrawsTheOptionsScreen) {
 
 TEST(MenuDialogue, TheFileNameIsTypedWhiteOnRedFromColumn15) {
   Harness h;
-  writeFile("d", "");
   h.terminal.type("dA LONG FILE NAME,1");
   EXPECT_THROW(runMenu(h.console, h.files), SessionEnded);
   const Screen& s = h.screen();
-  EXPECT_EQ(cellsText(s, 11, 5, 29), " FILENAME:A LONG FILE NAME,1");
-  EXPECT_TRUE(allInPair(s, 11, 5, 29, kLabel));
+  EXPECT_EQ(cellsText(s, 11, 5, 28), " FILENAME:A LONG FILE NAME,1");
+  EXPECT_TRUE(allInPair(s, 11, 5, 28, kLabel));
   EXPECT_EQ(s.row(), 11);
-  EXPECT_EQ(s.col(), 34);
+  EXPECT_EQ(s.col(), 33);
 }
 
 TEST(MenuDialogue, AFailedDeleteRingsTheBellAndAsksAgain) {
