@@ -1,0 +1,50 @@
+// The find program's look-up by one field and its list-all, each reading the answer file forward
+// one record at a time, and the end of a look-up: closing message and rewind.
+#include <string>
+#include <string_view>
+
+#include "find_state.h"
+
+namespace quill::qxfind {
+namespace {
+
+constexpr std::string_view kSearchPrompt = "LISTED UNDER ANSWER:";
+constexpr std::string_view kClosingMessage =
+    "That's all the ANSWERs we found under you input, if there were more that we did not print "
+    "please try wording them diffrent next time.";
+
+// Ends the print job, shows the closing message, and after a key rewinds the answer file so that
+// the current record is its first again and the match number 1.
+void endLookUp(Console& console, FileStore& files, FindState& state) {
+  files.endPrintJob();
+  console.print(kClosingMessage);
+  console.keyWait();
+  rewindAnswerFile(files, state.answerFileName);
+  state.current = readRecord(files);
+  state.matchNumber = 1;
+}
+
+}  // namespace
+
+void lookUpByField(Console& console, FileStore& files, FindState& state, int index) {
+  const std::string searchText = console.lineInput(kSearchPrompt);
+  const auto field = static_cast<std::size_t>(index);
+  for (;;) {
+    if (state.current[field] == searchText) reportMatch(console, files, state);
+    if (++state.examined == kExaminedLimit) break;
+    if (answerFileAtEnd(files)) break;
+    state.current = readRecord(files);
+  }
+  endLookUp(console, files, state);
+}
+
+void listAll(Console& console, FileStore& files, FindState& state) {
+  for (;;) {
+    reportMatch(console, files, state);
+    if (answerFileAtEnd(files)) break;
+    state.current = readRecord(files);
+  }
+  endLookUp(console, files, state);
+}
+
+}  // namespace quill::qxfind
