@@ -30,9 +30,7 @@ constexpr std::string_view kFieldPrompt = "FIELD #";
 constexpr std::string_view kFinalMessage =
     "  THE MAX NUMBER OF TOPICS HAS BEEN REACHED, PRESS ANY KEY TO RETURN TO MENU";
 
-void useScreenColours(Console& console) {
-  console.setColours(colour::kBrightWhite, colour::kBlue);
-}
+void useScreenColours(Console& console) { console.setColours(colour::kBrightWhite, colour::kBlue); }
 
 // Clears the screen to blue and draws the banner; the cursor ends at column 1 of row 3.
 void drawWelcomeScreen(Console& console) {
