@@ -1,1 +1,106 @@
-// placeholder
+// The main() body of the four programs: the real terminal, files and printer, the dialogue, and
+// then the hand-over, the end, or the message for a fault.
+#include "program.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "handover.h"
+#include "printer.h"
+#include "tty_terminal.h"
+
+namespace quill {
+
+namespace {
+
+extern "C" void ignoreSignal(int) {}
+
+// A dead `lp` (SIGPIPE) or a file-size limit (SIGXFSZ) must not kill the program: the failing
+// call returns EPIPE or EFBIG and becomes a fault. A handler, unlike SIG_IGN, is not passed on
+// through exec to the programs started later.
+void catchQuietSignals() {
+  struct sigaction act {};
+  act.sa_handler = ignoreSignal;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &act, nullptr);
+  sigaction(SIGXFSZ, &act, nullptr);
+}
+
+void report(const char* programName, const std::string& message) {
+  std::cerr << programName << ": " << message << std::endl;
+}
+
+// Starts the program that the dialogue asked for. Returns only when it could not be started,
+// with the exit status.
+int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
+  const bool toError = isErrorProgram(next.program);
+  // The fault program may come from anywhere on PATH; the programs of the system only from the
+  // folder this one was started from.
+  const std::optional<std::string> path = findProgram(next.program, selfFolder(), toError);
+  std::string reason = "not found";
+  if (path) {
+    terminal.leave(toError ? Leave::Restore : Leave::KeepPicture);
+    execProgram(*path);
+    reason = std::strerror(errno);
+  }
+  terminal.leave(Leave::Restore);
+  std::string message = "cannot start " + next.program + ": " + reason;
+  if (next.fault) message += "; the fault was: " + *next.fault;
+  report(programName, message);
+  return 1;
+}
+
+}  // namespace
+
+int runProgram(const char* programName, const Dialogue& dialogue) {
+  std::setlocale(LC_ALL, "");
+  catchQuietSignals();
+
+  std::unique_ptr<TtyTerminal> terminal;
+  try {
+    terminal = TtyTerminal::open();
+  } catch (const std::exception& e) {
+    report(programName, e.what());
+    return 1;
+  }
+
+  LpPrinter printer(localeIsUtf8());
+  FileStore files(printer);
+  Console console(*terminal);
+  // Every way out closes the files and drops an unfinished print job first.
+  auto shutDown = [&](Leave how) {
+    files.closeAll();
+    printer.abandon();
+    terminal->leave(how);
+  };
+
+  try {
+    const Next next = dialogue(console, files);
+    if (next.isEnd()) {
+      shutDown(Leave::Restore);
+      return 0;
+    }
+    files.closeAll();
+    printer.abandon();
+    console.present();
+    return handOver(programName, next, *terminal);
+  } catch (const SessionEnded& e) {
+    shutDown(Leave::Restore);
+    // A signal only restores the terminal; a terminal that went away is worth a line.
+    if (e.status() < 128) report(programName, e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    // A Fault with no trap armed, or any other failure.
+    shutDown(Leave::Restore);
+    report(programName, e.what());
+    return 1;
+  }
+}
+
+}  // namespace quill

@@ -2,10 +2,12 @@
 // wrap off; presents through a Painter with one write; decodes keys; acts on signals and resizes.
 #pragma once
 
+#include <termios.h>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <termios.h>
 
 #include "keys.h"
 #include "painter.h"
@@ -25,26 +27,48 @@ class TtyTerminal : public Terminal {
   std::optional<Key> pollKey() override;
   void bell() override;
   void sleepFor(std::chrono::milliseconds time) override;
+  // Leaves the terminal as `how` says. Idempotent; a Restore after a KeepPicture still leaves
+  // the alternate screen (a hand-over that could not start its program).
   void leave(Leave how) override;
 
   const Capabilities& capabilities() const { return caps_; }
 
  private:
-  TtyTerminal(int in, int out, const termios& saved, Capabilities caps);
-  std::optional<Key> readKey(int timeoutMs);
+  enum class State { Entered, KeptPicture, Restored };
+
+  TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen);
+  // Takes one key. With `block` it waits for one; without, it takes only bytes already there.
+  std::optional<Key> takeKey(bool block);
+  // Sleeps until input (when `input`), a signal, a hang-up, or `timeout` (negative: no limit).
+  // Returns true when input can be read. Throws SessionEnded when the terminal went away.
+  bool waitEvent(bool input, std::chrono::nanoseconds timeout);
+  // Acts on a recorded signal: throws SessionEnded for an ending one, re-checks the size on a
+  // resize.
   void checkSignals();
+  // Shows the size notice when the terminal is too small, else repaints everything.
   void checkSize();
+  // Clears the terminal and paints the last screen from scratch.
+  void repaint();
+  // The number of bytes waiting in the tty's input queue.
+  int bytesWaiting();
+  // Writes all the bytes. Throws SessionEnded when the terminal takes no output.
   void writeAll(const std::string& bytes);
+  void installSignals();
+  void restoreSignals() noexcept;
 
   int in_;
   int out_;
   termios saved_;
   Capabilities caps_;
+  bool altScreen_;
   Painter painter_;
   Screen last_;
-  bool entered_ = true;
+  bool presented_ = false;
+  State state_ = State::Entered;
   bool tooSmall_ = false;
   KeyDecoder decoder_;
+  int waiting_ = 0;  // bytes known to wait in the input queue
+  std::chrono::steady_clock::time_point pendingSince_{};
 };
 
 // True when the locale's character set is UTF-8.
