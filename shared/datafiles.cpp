@@ -1,1 +1,76 @@
-// placeholder
+// The field-file and answer-file operations, each one or two FileStore calls on its fixed number.
+#include "datafiles.h"
+
+#include <utility>
+
+namespace quill {
+namespace {
+
+constexpr std::string_view kFieldRole = "field file";
+constexpr std::string_view kAnswerRole = "answer file";
+
+// Moves the ten items of one read into a FieldNames or Record.
+std::array<std::string, kFieldCount> tenItems(std::vector<std::string> items) {
+  std::array<std::string, kFieldCount> out;
+  for (int i = 0; i < kFieldCount; ++i) out[i] = std::move(items[i]);
+  return out;
+}
+
+}  // namespace
+
+std::string recordLine(const Record& record) {
+  size_t size = kFieldCount - 1;
+  for (const auto& answer : record) size += answer.size();
+  std::string line;
+  line.reserve(size);
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (i > 0) line += ',';
+    line += record[i];
+  }
+  return line;
+}
+
+void createFieldFile(FileStore& files, const std::string& name) {
+  files.open(Mode::Output, kFieldFile, name, kFieldRole);
+}
+
+void writeFieldName(FileStore& files, const std::string& fieldName) {
+  files.writeLine(kFieldFile, fieldName);
+}
+
+void closeFieldFile(FileStore& files) { files.close(kFieldFile); }
+
+void openFieldFile(FileStore& files, const std::string& name) {
+  files.open(Mode::Input, kFieldFile, name, kFieldRole);
+}
+
+bool fieldFileAtEnd(FileStore& files) { return files.atEnd(kFieldFile); }
+
+FieldNames readFieldNames(FileStore& files) {
+  return tenItems(files.readItems(kFieldFile, kFieldCount));
+}
+
+void openAnswerFileForAppend(FileStore& files, const std::string& name) {
+  files.open(Mode::Append, kAnswerFile, name, kAnswerRole);
+}
+
+void appendRecord(FileStore& files, const Record& record) {
+  files.writeLine(kAnswerFile, recordLine(record));
+}
+
+void openAnswerFile(FileStore& files, const std::string& name) {
+  files.open(Mode::Input, kAnswerFile, name, kAnswerRole);
+}
+
+bool answerFileAtEnd(FileStore& files) { return files.atEnd(kAnswerFile); }
+
+Record readRecord(FileStore& files) { return tenItems(files.readItems(kAnswerFile, kFieldCount)); }
+
+void closeAnswerFile(FileStore& files) { files.close(kAnswerFile); }
+
+void rewindAnswerFile(FileStore& files, const std::string& name) {
+  files.close(kAnswerFile);
+  files.open(Mode::Input, kAnswerFile, name, kAnswerRole);
+}
+
+}  // namespace quill

@@ -1,1 +1,65 @@
-// placeholder
+// FileStore: files 1 and 2 over OpenFile, the delete by name, and the printer line.
+#include "filestore.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fault.h"
+#include "open_file.h"
+
+namespace quill {
+namespace {
+
+bool validNumber(int number) { return number == 1 || number == 2; }
+
+Fault badNumber(std::string_view doing, int number) {
+  return Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
+               ": the files are numbered 1 and 2");
+}
+
+}  // namespace
+
+FileStore::FileStore(Printer& printer) : printer_(printer) {}
+
+FileStore::~FileStore() { closeAll(); }
+
+void FileStore::open(Mode mode, int number, const std::string& name, std::string_view role) {
+  if (!validNumber(number)) throw badNumber("open", number);
+  files_[number - 1].reset();
+  files_[number - 1] = std::make_unique<OpenFile>(mode, name, role);
+}
+
+OpenFile& FileStore::file(int number, std::string_view doing) {
+  if (!validNumber(number)) throw badNumber(doing, number);
+  if (!files_[number - 1]) {
+    throw Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
+                ": no file is open as file " + std::to_string(number));
+  }
+  return *files_[number - 1];
+}
+
+void FileStore::writeLine(int number, std::string_view text) {
+  file(number, "write to").writeLine(text);
+}
+
+std::vector<std::string> FileStore::readItems(int number, int count) {
+  return file(number, "read").readItems(count);
+}
+
+bool FileStore::atEnd(int number) { return file(number, "read").atEnd(); }
+
+void FileStore::close(int number) {
+  if (validNumber(number)) files_[number - 1].reset();
+}
+
+void FileStore::closeAll() noexcept {
+  for (auto& f : files_) f.reset();
+}
+
+void FileStore::remove(const std::string& name) {
+  if (name.empty()) throw systemFault("cannot delete", name, ENOENT);
+  if (::unlink(name.c_str()) != 0) throw systemFault("cannot delete", name, errno);
+}
+
+}  // namespace quill

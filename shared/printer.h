@@ -26,23 +26,32 @@ class LpPrinter : public Printer {
  public:
   explicit LpPrinter(bool utf8);
   ~LpPrinter() override;
+  LpPrinter(const LpPrinter&) = delete;
+  LpPrinter& operator=(const LpPrinter&) = delete;
   void line(std::string_view bytes) override;
   void endJob() override;
   void abandon() noexcept override;
 
  private:
   void start();
+  // Writes all of `data` to lp, taking in what lp writes on its standard error meanwhile.
+  void send(std::string_view data);
+  // Reads what lp has written on its standard error; blocks until lp closes it when `toEnd`.
+  void readErrors(bool toEnd);
+  // Closes lp's input, reads the rest of its standard error and collects its exit status.
+  int finish() noexcept;
 
   bool utf8_;
   int pid_ = -1;
-  int input_ = -1;   // write end of lp's standard input
-  int errors_ = -1;  // read end of lp's standard error
+  int input_ = -1;         // write end of lp's standard input
+  int errors_ = -1;        // read end of lp's standard error
+  std::string errorText_;  // what lp wrote on its standard error in this job (its start)
 };
 
 // Keeps the lines of each job, for tests.
 class RecordingPrinter : public Printer {
  public:
-  void line(std::string_view bytes) override { current_.emplace_back(bytes); }
+  void line(std::string_view bytes) override;
   void endJob() override;
   void abandon() noexcept override { current_.clear(); }
 

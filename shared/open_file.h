@@ -1,0 +1,51 @@
+// OpenFile: one open data file of the FileStore, a regular file read item by item or written
+// line by line. Private to the shared library.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filestore.h"
+
+namespace quill {
+
+class OpenFile {
+ public:
+  // Opens `name` in `mode`; only a regular file opens, and a FIFO never blocks the open. "O"
+  // empties an existing file only once it is known to be a regular file. A file that the open
+  // creates is made durable by a sync of its folder. `role` names the file in faults.
+  // Throws Fault.
+  OpenFile(Mode mode, const std::string& name, std::string_view role);
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Writes text then CR LF with one write and syncs the data to the disk. On any failure the
+  // file is cut back to its size before this line and a Fault is thrown.
+  void writeLine(std::string_view text);
+  // Reads `count` items (see FileStore::readItems). Throws Fault when the file ends first.
+  std::vector<std::string> readItems(int count);
+  // True when no byte is left to read.
+  bool atEnd();
+
+ private:
+  // Reads the next item into `item`; false when no byte was left at its start.
+  bool readItem(std::string& item);
+  // Makes at least one unread byte available; false at the end of the file.
+  bool fill();
+  void requireReading();
+  [[noreturn]] void writeFailed(int err, off_t lineStart);
+
+  Mode mode_;
+  std::string name_;
+  std::string role_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;  // next unread byte of buffer_
+  size_t end_ = 0;  // end of the bytes read into buffer_
+};
+
+}  // namespace quill
