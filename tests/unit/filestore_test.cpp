@@ -238,13 +238,13 @@ TEST_F(FileStoreTest, RemoveDeletesAFileAndFaultsOnAnythingElse) {
 }
 
 // In a child with a file-size limit of 110 bytes, writes 20-byte lines until the write fails,
-// then one short line that still fits. Exits 0 when all went as expected.
-[[noreturn]] void writeUntilTooLarge(Mode mode) {
+// then one short line that still fits. Returns 0 when all went as expected.
+int writeUntilTooLarge(Mode mode) {
   struct sigaction quiet = {};
   quiet.sa_handler = [](int) {};
   ::sigaction(SIGXFSZ, &quiet, nullptr);
   struct rlimit limit = {110, 110};
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
   RecordingPrinter printer;
   FileStore files(printer);
   files.open(mode, 2, "limited", "answer file");
@@ -253,13 +253,13 @@ TEST_F(FileStoreTest, RemoveDeletesAFileAndFaultsOnAnythingElse) {
       files.writeLine(2, "LINE " + std::to_string(10 + i) + " OF A FILE.");  // 18 bytes + CR LF
     } catch (const Fault& fault) {
       if (std::string(fault.what()) != "cannot write to answer file \"limited\": File too large") {
-        ::_exit(11);
+        return 11;
       }
       files.writeLine(2, "OK");
-      ::_exit(0);
+      return 0;
     }
   }
-  ::_exit(12);
+  return 12;
 }
 
 TEST_F(FileStoreTest, AFailedWriteLeavesOnlyWholeLines) {
@@ -268,7 +268,15 @@ TEST_F(FileStoreTest, AFailedWriteLeavesOnlyWholeLines) {
     writeFile("limited", "LINE 00 OF A FILE.\r\n");
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) writeUntilTooLarge(mode);
+    if (pid == 0) {
+      // Nothing may leave the child but its exit status, not even a fault.
+      int result = 13;
+      try {
+        result = writeUntilTooLarge(mode);
+      } catch (...) {
+      }
+      ::_exit(result);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
