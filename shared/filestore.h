@@ -36,7 +36,8 @@ class FileStore {
   void writeLine(int number, std::string_view text);
   // Takes `count` items in turn regardless of lines: an item runs to the next comma or line end
   // (CR LF, a lone LF, or the end of the file after a last line without one), which is consumed
-  // with it. Throws Fault when the file ends before `count` items are read.
+  // with it. A CR not followed by LF is a byte of the item; nothing follows a comma that is the
+  // file's last byte. Throws Fault when the file ends before `count` items are read.
   std::vector<std::string> readItems(int number, int count);
   // True when nothing is left to read.
   bool atEnd(int number);
