@@ -1,9 +1,11 @@
 // FileStore: files 1 and 2 over OpenFile, the delete by name, and the printer line.
 #include "filestore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fault.h"
 #include "open_file.h"
@@ -48,6 +50,18 @@ std::vector<std::string> FileStore::readItems(int number, int count) {
 }
 
 bool FileStore::atEnd(int number) { return file(number, "read").atEnd(); }
+
+bool FileStore::sameFile(int a, int b) {
+  if (!validNumber(a) || !validNumber(b) || !files_[a - 1] || !files_[b - 1]) return false;
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(files_[a - 1]->descriptor(), &first) != 0 ||
+      ::fstat(files_[b - 1]->descriptor(), &second) != 0) {
+    throw Fault("cannot compare files " + std::to_string(a) + " and " + std::to_string(b) + ": " +
+                std::strerror(errno));
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 void FileStore::close(int number) {
   if (validNumber(number)) files_[number - 1].reset();

@@ -41,6 +41,9 @@ class FileStore {
   std::vector<std::string> readItems(int number, int count);
   // True when nothing is left to read.
   bool atEnd(int number);
+  // True when files `a` and `b` are both open and are one file of the file system, however their
+  // names spelled it (another path, a hard or symbolic link). Throws Fault when fstat fails.
+  bool sameFile(int a, int b);
   // Closes the file; all that was written is in it. Closing a number with no file is harmless.
   void close(int number);
   void closeAll() noexcept;

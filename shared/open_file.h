@@ -30,6 +30,8 @@ class OpenFile {
   std::vector<std::string> readItems(int count);
   // True when no byte is left to read.
   bool atEnd();
+  // The open descriptor, for questions about the file itself (fstat).
+  int descriptor() const { return fd_; }
 
  private:
   // Reads the next item into `item`; false when no byte was left at its start.
