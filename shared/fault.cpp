@@ -3,13 +3,15 @@
 
 #include <cstring>
 
+#include "cp437.h"
+
 namespace quill {
 
 std::string quoted(std::string_view name) {
   std::string out;
-  out.reserve(name.size() + 2);
   out += '"';
-  out += name;
+  // A typed name may hold any code page 437 byte; it goes out as glyphs, never as control codes.
+  out += cp437::toDisplay(name);
   out += '"';
   return out;
 }

@@ -17,7 +17,7 @@ class Fault : public std::runtime_error {
 // cannot open field file "PETS": No such file or directory.
 Fault systemFault(std::string_view what, std::string_view name, int err);
 
-// Quotes a name for a message the way every fault shows it: "name".
+// Quotes a name for a message the way every fault shows it: "name", its bytes as their glyphs.
 std::string quoted(std::string_view name);
 
 }  // namespace quill
