@@ -179,8 +179,11 @@ void TtyTerminal::checkSize() {
              std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) + ".");
     return;
   }
+  // Back from too small, or resized while showing: paint it all again. At the start there is
+  // nothing to paint yet, and the picture a hand-over left stays until the first present.
+  const bool wasSmall = tooSmall_;
   tooSmall_ = false;
-  repaint();
+  if (wasSmall || presented_) repaint();
 }
 
 void TtyTerminal::repaint() {

@@ -45,7 +45,8 @@ class TtyTerminal : public Terminal {
   // Acts on a recorded signal: throws SessionEnded for an ending one, re-checks the size on a
   // resize.
   void checkSignals();
-  // Shows the size notice when the terminal is too small, else repaints everything.
+  // Shows the size notice when the terminal is too small; else, when something was shown or the
+  // notice was up, paints everything again.
   void checkSize();
   // Clears the terminal and paints the last screen from scratch.
   void repaint();
