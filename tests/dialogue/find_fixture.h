@@ -65,17 +65,20 @@ inline Record numbered(const std::string& name) {
 struct FindRun {
   Harness h;
 
-  // Writes the field file PETS and the answer file ANSWERS and types both names and the key
-  // that leaves the start-up screen.
-  void open(const std::vector<Record>& records, const FieldNames& names = kNames) {
+  // Writes the field file PETS and the answer file ANSWERS.
+  void write(const std::vector<Record>& records, const FieldNames& names = kNames) {
     writeFile("PETS", fieldFileBytes(names));
     writeFile("ANSWERS", answerFileBytes(records));
+  }
+  // Writes both files and types their names and the key that leaves the start-up screen.
+  void open(const std::vector<Record>& records, const FieldNames& names = kNames) {
+    write(records, names);
     type("PETS\rANSWERS\r ");
   }
   void type(std::string_view keys) { h.terminal.type(keys); }
   Next run() { return runFind(h.console, h.files); }
   // Runs until the dialogue waits for a key that the script does not have, leaving the screen as
-  // it stands at that wait.
+  // it stands at that wait. The run cannot go on from there: a later look starts a new run.
   void runToWait() {
     EXPECT_THROW(run(), SessionEnded) << dump(screen());
     EXPECT_TRUE(h.terminal.used());

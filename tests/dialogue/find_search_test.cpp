@@ -53,11 +53,14 @@ TEST(FindLookUp, ComparesTheWholeAnswerExactly) {
     const char* answer;
     const char* search;
     bool matches;
+    const char* typed = nullptr;  // the keys, when they differ from the search text's bytes
   } cases[] = {
-      {"Red", "Red", true},   {"Red", "red", false},  {"Red", "RED", false},
-      {"Red", "Red ", false}, {"Red", " Red", false}, {"Red", "Re", false},
-      {"Red", "Redd", false}, {"", "", true},         {"Red", "", false},
-      {"", " ", false},       {"a b", "a b", true},   {"\xE9t\xE9", "\xE9t\xE9", true},
+      {"Red", "Red", true},   {"Red", "red", false},
+      {"Red", "RED", false},  {"Red", "Red ", false},
+      {"Red", " Red", false}, {"Red", "Re", false},
+      {"Red", "Redd", false}, {"", "", true},
+      {"Red", "", false},     {"", " ", false},
+      {"a b", "a b", true},   {"\x82t\x82", "\x82t\x82", true, "\xC3\xA9t\xC3\xA9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.answer) + " / " + c.search));
@@ -65,7 +68,7 @@ TEST(FindLookUp, ComparesTheWholeAnswerExactly) {
     record[5] = c.answer;
     FindRun f;
     f.open({record});
-    f.type(std::string("F\r") + c.search + "\r");
+    f.type(std::string("F\r") + (c.typed ? c.typed : c.search) + "\r");
     f.runToWait();
     const std::string question = "LISTED UNDER ANSWER:" + std::string(c.search);
     if (c.matches) {
@@ -86,19 +89,21 @@ TEST(FindLookUp, ExaminesAtMostAThousandRecordsWhileListAllTakesEvery) {
   const auto records = numberedRecords(1500, {1000, 1001});
   FindRun f;
   f.open(records);
-  f.type("B\rhit\rp\r  ");
+  // The second look-up by field counts its records from 0 again.
+  f.type("B\rhit\rp\r  B\rhit\rp\r  ");
   f.type("K\r" + repeat("p\r ", 1500) + " ");
   f.type("M\r");
   expectHandOver(f.run(), "QX2");
   EXPECT_TRUE(f.h.terminal.used());
 
   const auto& jobs = f.h.printer.jobs();
-  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 3u);
   // The 1000th record is compared and reported; the 1001st is never read.
   EXPECT_EQ(jobs[0], reportLines(1, records[999]));
-  ASSERT_EQ(jobs[1].size(), 1500u * 11u);
-  const std::vector<std::string> first(jobs[1].begin(), jobs[1].begin() + 11);
-  const std::vector<std::string> last(jobs[1].end() - 11, jobs[1].end());
+  EXPECT_EQ(jobs[1], reportLines(1, records[999]));
+  ASSERT_EQ(jobs[2].size(), 1500u * 11u);
+  const std::vector<std::string> first(jobs[2].begin(), jobs[2].begin() + 11);
+  const std::vector<std::string> last(jobs[2].end() - 11, jobs[2].end());
   EXPECT_EQ(first, reportLines(1, records[0]));
   EXPECT_EQ(last, reportLines(1500, records[1499]));
 }
@@ -129,32 +134,46 @@ TEST(FindReport, NumbersRunAcrossPrinterAndScreen) {
   for (int r = 13; r <= 25; ++r) EXPECT_EQ(f.row(r), "") << r;
   for (int r = 1; r <= 25; ++r) EXPECT_TRUE(allInPair(f.screen(), r, 1, 80, kScreenPair)) << r;
 
-  // The closing message comes on row 13, after the print job has ended.
-  f.type(" ");
-  f.runToWait();
-  EXPECT_EQ(f.row(13), trimmed(std::string(kClosingMessage.substr(0, 80))));
-  EXPECT_EQ(f.row(14), kClosingMessage.substr(80));
-  ASSERT_EQ(f.h.printer.jobs().size(), 1u);
-  EXPECT_EQ(f.h.printer.jobs()[0], reportLines(1, kAnn));
-  EXPECT_TRUE(f.h.printer.current().empty());
+  // After the key, the closing message on row 13, the print job already ended.
+  FindRun g;
+  g.open({kAnn, kBob});
+  g.type("F\rRED\rp\r s\r ");
+  g.runToWait();
+  EXPECT_EQ(g.row(13), trimmed(std::string(kClosingMessage.substr(0, 80))));
+  EXPECT_EQ(g.row(14), kClosingMessage.substr(80));
+  ASSERT_EQ(g.h.printer.jobs().size(), 1u);
+  EXPECT_EQ(g.h.printer.jobs()[0], reportLines(1, kAnn));
+  EXPECT_TRUE(g.h.printer.current().empty());
 }
 
-TEST(FindReport, PrinterReportLeavesTheContinueLineOnRow1) {
+TEST(FindReport, AfterAScreenReportTheNextQuestionIsOnRow13) {
   FindRun f;
   f.open({kAnn, kBob});
-  f.type("K\rp\r");
+  f.type("K\rs\r ");
   f.runToWait();
-  EXPECT_EQ(f.row(1), kContinueLine);
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(f.row(r), "") << r;
+  EXPECT_EQ(f.row(12), kContinueLine);
+  EXPECT_EQ(f.screen().rowText(13).substr(0, kReportQuestion.size()), kReportQuestion);
+}
 
-  f.type(" ");
-  f.runToWait();
-  EXPECT_EQ(f.screen().rowText(2).substr(0, kReportQuestion.size()), kReportQuestion);
-
-  f.type("p\r ");
-  f.runToWait();
-  EXPECT_EQ(f.row(1), kContinueLine);
-  EXPECT_EQ(f.row(2), trimmed(std::string(kClosingMessage.substr(0, 80))));
+TEST(FindReport, APrinterReportLeavesTheContinueLineOnRow1AndGoesOnAtRow2) {
+  const struct {
+    const char* keys;
+    const char* row2;  // the start of row 2
+  } cases[] = {
+      {"K\rp\r", ""},
+      {"K\rp\r ", "Would you like QUILLORANT"},
+      {"K\rp\r p\r ", "That's all the ANSWERs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    FindRun f;
+    f.open({kAnn, kBob});
+    f.type(c.keys);
+    f.runToWait();
+    EXPECT_EQ(f.row(1), kContinueLine);
+    EXPECT_EQ(f.row(2).substr(0, std::string_view(c.row2).size()), c.row2);
+    for (int r = 4; r <= 25; ++r) EXPECT_EQ(f.row(r), "") << r;
+  }
 }
 
 TEST(FindReport, EachLookUpIsOnePrintJobStartingAtRecord1AndNumber1) {

@@ -24,7 +24,8 @@ void expectTitleBanner(const Screen& s) {
 
 TEST(FindStartUp, ScreenRowsUpToThePressAnyKeyWait) {
   FindRun f;
-  f.open({numbered("ANN")});
+  f.write({numbered("ANN")});
+  f.type("PETS\rANSWERS\r");
   f.runToWait();
   const Screen& s = f.screen();
   expectTitleBanner(s);
@@ -241,13 +242,16 @@ TEST(FindLookUpMenu, KListsWithoutASearchQuestionAndMReturnsToTheMenu) {
 }
 
 TEST(FindChangeFiles, LStartsAgainWithNewFiles) {
-  FindRun f;
-  f.open({numbered("ANN")});
   FieldNames other = kNames;
   other[0] = "OWNER";
-  writeFile("OTHER", fieldFileBytes(other));
-  writeFile("MORE", answerFileBytes({numbered("BOB")}));
-  f.type("L\rOTHER\rMORE\r");
+  const auto changeFiles = [&other](FindRun& f) {
+    f.open({numbered("ANN")});
+    writeFile("OTHER", fieldFileBytes(other));
+    writeFile("MORE", answerFileBytes({numbered("BOB")}));
+    f.type("L\rOTHER\rMORE\r");
+  };
+  FindRun f;
+  changeFiles(f);
   f.runToWait();
   // The whole start-up screen again, with both questions.
   expectTitleBanner(f.screen());
@@ -258,10 +262,18 @@ TEST(FindChangeFiles, LStartsAgainWithNewFiles) {
   EXPECT_EQ(f.row(22), blanks(49) + "PRESS ANY KEY");
 
   // The menu shows the new names and the look-up reads the new answer file.
-  f.type(" A\rBOB\rs\r");
-  f.runToWait();
-  EXPECT_EQ(f.row(1), "MATCH # 1");
-  EXPECT_EQ(f.row(2), "OWNER: BOB");
+  FindRun g;
+  changeFiles(g);
+  g.type(" ");
+  g.runToWait();
+  EXPECT_EQ(g.row(8), blanks(22) + "{A} Look up by OWNER");
+
+  FindRun h;
+  changeFiles(h);
+  h.type(" A\rBOB\rs\r");
+  h.runToWait();
+  EXPECT_EQ(h.row(1), "MATCH # 1");
+  EXPECT_EQ(h.row(2), "OWNER: BOB");
 }
 
 TEST(FindChangeFiles, AfterLTheTrapIsArmedFromTheFirstQuestion) {
