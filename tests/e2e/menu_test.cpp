@@ -124,9 +124,9 @@ TEST(MenuAloneTest, AChoiceWhoseProgramIsMissingEndsWithAMessage) {
 
   menu.sendKeys("C");
   ASSERT_TRUE(menu.waitForExit());
-  EXPECT_NE(menu.exitStatus(), 0);
+  EXPECT_EQ(menu.exitStatus(), 1);
   EXPECT_FALSE(menu.alternateOn());
-  EXPECT_NE(menu.transcript().find("QXCON"), std::string::npos)
+  EXPECT_NE(menu.transcript().find("QX2: cannot start QXCON: "), std::string::npos)
       << "the message names the missing program:\n"
       << menu.transcript();
 }

@@ -406,14 +406,29 @@ std::string TmuxSession::dump() const {
 }
 
 ::testing::AssertionResult TmuxSession::waitForExit(std::chrono::milliseconds timeout) const {
-  return waitUntil([&] { return paneDead(); }, "the program to end", timeout);
+  // tmux marks the pane dead when its terminal closes, and learns the status when it reaps the
+  // program. tmux 3.3 sometimes misses the SIGCHLD of a program that has just left the alternate
+  // screen and leaves it a zombie; a job of its own that ends makes it reap every child.
+  return waitUntil(
+      [&] {
+        std::string out = display("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}");
+        if (out == "1::") tmuxOut({"run-shell", "true"});
+        return out.starts_with("1:") && out != "1::";
+      },
+      "the program to end", timeout);
 }
 
 bool TmuxSession::paneDead() const { return display("#{pane_dead}") == "1"; }
 
 std::optional<int> TmuxSession::exitStatus() const {
-  std::string out = display("#{pane_dead} #{pane_dead_status}");
-  if (out.size() < 3 || out[0] != '1') return std::nullopt;
+  std::string out = display("#{pane_dead}:#{pane_dead_status}");
+  if (out.size() < 3 || !out.starts_with("1:")) return std::nullopt;
+  return std::atoi(out.c_str() + 2);
+}
+
+std::optional<int> TmuxSession::exitSignal() const {
+  std::string out = display("#{pane_dead}:#{pane_dead_signal}");
+  if (out.size() < 3 || !out.starts_with("1:")) return std::nullopt;
   return std::atoi(out.c_str() + 2);
 }
 

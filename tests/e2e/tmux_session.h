@@ -118,13 +118,16 @@ class TmuxSession {
   // Polls until `ready()` holds; fails naming `what`, with the picture, after `timeout`.
   ::testing::AssertionResult waitUntil(const std::function<bool()>& ready, std::string_view what,
                                        std::chrono::milliseconds timeout = kWaitTimeout) const;
-  // Polls until the program has ended; then exitStatus() holds its status.
+  // Polls until the program has ended and tmux knows how: then exitStatus() or exitSignal() holds
+  // the answer.
   ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = kWaitTimeout) const;
 
   // True once the program in the pane has ended.
   bool paneDead() const;
   // The exit status of the ended program; nothing while it runs or when a signal ended it.
   std::optional<int> exitStatus() const;
+  // The signal that ended the program; nothing while it runs or when it exited.
+  std::optional<int> exitSignal() const;
   // True while the pane shows its alternate screen.
   bool alternateOn() const;
   // The process id of the program in the pane.
