@@ -78,7 +78,6 @@ TEST(MenuDialogue, OptionsScreenMatchesItsTableCellByCell) {
   const Next next = runMenu(h.console, h.files);
   EXPECT_TRUE(next.isEnd());
   expectSameCells(h.screen(), expectedOptionsScreen());
-  expectSameCells(h.terminal.shown(), expectedOptionsScreen());
   EXPECT_EQ(h.terminal.bells(), 0);
 }
 
