@@ -1,1 +1,232 @@
-// placeholder
+// Painter: the ECMA-48 bytes that bring the terminal from its front buffer to a Screen.
+#include "painter.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "cp437.h"
+
+namespace quill {
+namespace {
+
+// The ANSI colour number of each base colour of the PC palette (PC 1 is blue, ANSI 1 is red).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// With bce, a run of blanks in one pair is erased (ECH) in place of writing it when at least
+// kEraseToEnd of its cells changed and it reaches the end of the row, or at least kEraseInside
+// when it ends inside the row (the erase leaves the cursor at the run's start, so the next cell
+// needs a move). Erasing in line (EL) or display (ED) is not used: on a
+// terminal wider or taller than the screen they would colour cells outside it.
+constexpr int kEraseToEnd = 5;
+constexpr int kEraseInside = 12;
+
+std::size_t indexOf(int row, int col) {
+  return static_cast<std::size_t>((row - 1) * Screen::kCols + (col - 1));
+}
+
+bool isBlank(const Cell& cell) { return cp437::glyph(cell.ch) == U' '; }
+
+// Two cells look the same: the same glyph in the same pair.
+bool looksSame(const Cell& a, const Cell& b) {
+  return a.pair == b.pair && cp437::glyph(a.ch) == cp437::glyph(b.ch);
+}
+
+std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+// A relative move along the row; a count of 1 is the sequence's default and left out.
+std::string along(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final : csi(n, final);
+}
+
+std::string cup(int row, int col) {
+  if (col == 1) return row == 1 ? "\x1b[H" : csi(row, 'H');
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+std::string fgPart(int fg, const Capabilities& caps) {
+  const int base = kPcToAnsi[fg & 7];
+  const bool bright = fg >= 8;
+  if (caps.colours >= 16) return std::to_string((bright ? 90 : 30) + base);
+  return (bright ? "1;" : "22;") + std::to_string(30 + base);
+}
+
+std::string bgPart(int bg) { return std::to_string(40 + kPcToAnsi[bg & 7]); }
+
+}  // namespace
+
+std::string Painter::sgr(Pair pair, const Capabilities& caps) {
+  return "\x1b[" + fgPart(pair.fg, caps) + ";" + bgPart(pair.bg) + "m";
+}
+
+std::string Painter::enterSequence() {
+  // Alternate screen, the terminal's own wrap off, cursor keys and keypad in normal mode.
+  return "\x1b[?1049h\x1b[?7l\x1b[?1l\x1b>";
+}
+
+std::string Painter::leaveSequence(bool leaveAltScreen) {
+  std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
+  // Clearing before leaving the alternate screen is unseen where there is one, and clears the
+  // picture where there is none (the Linux console).
+  if (leaveAltScreen) out += "\x1b[H\x1b[2J\x1b[?1049l";
+  return out;
+}
+
+namespace {
+
+// One paint in the making: the bytes so far and the terminal state they leave.
+class Frame {
+ public:
+  Frame(const Screen& screen, const Capabilities& caps, Pair& pen, bool& penKnown, int& row,
+        int& col)
+      : screen_(screen), caps_(caps), pen_(pen), penKnown_(penKnown), row_(row), col_(col) {}
+
+  void glyph(const Cell& cell) {
+    if (caps_.utf8) {
+      cp437::appendUtf8(out_, cp437::glyph(cell.ch));
+    } else {
+      out_ += cp437::asciiStandIn(cell.ch);
+    }
+  }
+
+  void setPen(Pair pair) {
+    if (penKnown_ && pen_ == pair) return;
+    if (!penKnown_) {
+      out_ += "\x1b[0;" + fgPart(pair.fg, caps_) + ";" + bgPart(pair.bg) + "m";
+    } else if (pen_.fg != pair.fg && pen_.bg != pair.bg) {
+      out_ += sgrText(pair);
+    } else if (pen_.fg != pair.fg) {
+      out_ += "\x1b[" + fgPart(pair.fg, caps_) + "m";
+    } else {
+      out_ += "\x1b[" + bgPart(pair.bg) + "m";
+    }
+    pen_ = pair;
+    penKnown_ = true;
+  }
+
+  // Puts the terminal cursor at (row, col) by the shortest of: writing the unchanged cells in
+  // between (when they are in the pen's pair), a relative move along the row, or CUP.
+  void moveTo(int row, int col, std::array<Cell, Screen::kRows * Screen::kCols>& front) {
+    if (row_ == row && col_ == col) return;
+    const std::string absolute = cup(row, col);
+    if (row_ == row && col_ >= 1) {
+      const std::string relative = col > col_ ? along(col - col_, 'C') : along(col_ - col, 'D');
+      const std::size_t best = std::min(relative.size(), absolute.size());
+      if (col > col_ && penKnown_) {
+        std::string saved;
+        saved.swap(out_);
+        bool same = true;
+        for (int c = col_; c < col && same && out_.size() <= best; ++c) {
+          const Cell& cell = screen_.at(row, c);
+          same = cell.pair == pen_;
+          glyph(cell);
+        }
+        saved.swap(out_);
+        if (same && saved.size() <= best) {
+          out_ += saved;
+          for (int c = col_; c < col; ++c) front[indexOf(row, c)] = screen_.at(row, c);
+          col_ = col;
+          return;
+        }
+      }
+      if (relative.size() < absolute.size()) {
+        out_ += relative;
+        col_ = col;
+        return;
+      }
+    }
+    out_ += absolute;
+    row_ = row;
+    col_ = col;
+    jumped_ = true;
+  }
+
+  // Writes one cell at the cursor; the cursor goes on one cell, or stays in column 80.
+  void write(int row, int col, const Cell& cell) {
+    setPen(cell.pair);
+    glyph(cell);
+    row_ = row;
+    col_ = std::min(col + 1, static_cast<int>(Screen::kCols));
+    wrote_ = true;
+  }
+
+  // Erases n cells from the cursor in the pen's background; the cursor stays.
+  void erase(int n) {
+    out_ += csi(n, 'X');
+    wrote_ = true;
+  }
+
+  std::string& out() { return out_; }
+  bool jumped() const { return jumped_; }
+  bool wrote() const { return wrote_; }
+  void forgetJumps() { jumped_ = false; }
+
+ private:
+  std::string sgrText(Pair pair) const { return Painter::sgr(pair, caps_); }
+
+  const Screen& screen_;
+  const Capabilities& caps_;
+  Pair& pen_;
+  bool& penKnown_;
+  int& row_;
+  int& col_;
+  std::string out_;
+  bool jumped_ = false;
+  bool wrote_ = false;
+};
+
+}  // namespace
+
+std::string Painter::paint(const Screen& screen) {
+  const bool full = !valid_;
+  if (full) {
+    penKnown_ = false;
+    curRow_ = 0;
+    curCol_ = 0;
+    cursorShown_ = false;  // whatever the terminal did before, the paint ends showing it
+    valid_ = true;
+  }
+  Frame frame(screen, caps_, pen_, penKnown_, curRow_, curCol_);
+
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell& cell = screen.at(r, c);
+      if (!full && looksSame(front_[indexOf(r, c)], cell)) continue;
+      if (caps_.bce && isBlank(cell)) {
+        int end = c;
+        int changed = 1;
+        while (end < Screen::kCols) {
+          const Cell& next = screen.at(r, end + 1);
+          if (!isBlank(next) || !(next.pair == cell.pair)) break;
+          ++end;
+          if (full || !looksSame(front_[indexOf(r, end)], next)) ++changed;
+        }
+        const int n = end - c + 1;
+        if (changed >= (end == Screen::kCols ? kEraseToEnd : kEraseInside)) {
+          frame.moveTo(r, c, front_);
+          frame.setPen(cell.pair);
+          frame.erase(n);
+          for (int k = c; k <= end; ++k) front_[indexOf(r, k)] = screen.at(r, k);
+          c = end;
+          continue;
+        }
+      }
+      frame.moveTo(r, c, front_);
+      frame.write(r, c, cell);
+      front_[indexOf(r, c)] = cell;
+    }
+  }
+
+  const bool jumpedWhileWriting = frame.jumped();
+  frame.forgetJumps();
+  frame.moveTo(screen.row(), screen.col(), front_);
+
+  std::string out;
+  const bool hide = (jumpedWhileWriting && frame.wrote()) || !cursorShown_;
+  if (hide) out += "\x1b[?25l";
+  out += frame.out();
+  if (hide) out += "\x1b[?25h";
+  cursorShown_ = true;
+  return out;
+}
+
+}  // namespace quill

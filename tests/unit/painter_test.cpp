@@ -1,0 +1,269 @@
+// Painter: its bytes, fed into a terminal model, must show exactly the Screen, paint after paint.
+#include "painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "terminal_model.h"
+
+namespace quill {
+namespace {
+
+using test::TerminalModel;
+
+// The ANSI colour number of each PC colour, written out here apart from the painter's table.
+constexpr int kAnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct Setup {
+  const char* name;
+  Capabilities caps;
+};
+
+// Whether the model shows the screen: every cell's glyph and colours, and the cursor.
+testing::AssertionResult shows(const TerminalModel& model, const Screen& screen,
+                               const Capabilities& caps) {
+  std::ostringstream why;
+  for (const std::string& problem : model.problems()) why << "terminal model: " << problem << "\n";
+  int mismatches = 0;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell& cell = screen.at(r, c);
+      const test::ModelCell want{
+          caps.utf8 ? cp437::glyph(cell.ch) : static_cast<char32_t>(cp437::asciiStandIn(cell.ch)),
+          kAnsiOf[cell.pair.fg], kAnsiOf[cell.pair.bg]};
+      const test::ModelCell& got = model.at(r, c);
+      if (got == want || ++mismatches > 5) continue;
+      why << "cell (" << r << "," << c << "): shows U+" << std::hex << unsigned(got.ch) << std::dec
+          << " fg " << got.fg << " bg " << got.bg << ", want U+" << std::hex << unsigned(want.ch)
+          << std::dec << " fg " << want.fg << " bg " << want.bg << "\n";
+    }
+  }
+  if (mismatches > 0) why << mismatches << " cells differ\n";
+  if (model.row() != screen.row() || model.col() != screen.col()) {
+    why << "cursor at (" << model.row() << "," << model.col() << "), want (" << screen.row() << ","
+        << screen.col() << ")\n";
+  }
+  const std::string text = why.str();
+  if (text.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << text;
+}
+
+// The parameters of every SGR sequence in the bytes.
+std::vector<int> sgrParameters(const std::string& bytes) {
+  std::vector<int> out;
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos;
+       i = bytes.find("\x1b[", i + 1)) {
+    std::size_t end = i + 2;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+      ++end;
+    }
+    if (end >= bytes.size() || bytes[end] != 'm') continue;
+    std::stringstream params(bytes.substr(i + 2, end - i - 2));
+    std::string p;
+    while (std::getline(params, p, ';')) out.push_back(p.empty() ? 0 : std::stoi(p));
+  }
+  return out;
+}
+
+class PainterTest : public testing::TestWithParam<Setup> {
+ protected:
+  const Capabilities caps_ = GetParam().caps;
+  Painter painter_{caps_};
+  TerminalModel model_{caps_.bce};
+  Screen screen_;
+
+  std::string present() {
+    const std::string out = painter_.paint(screen_);
+    model_.feed(out);
+    return out;
+  }
+};
+
+// Rows of every byte in changing pairs, and rows of blanks in runs of several pairs.
+void fillWithEveryByte(Screen& s) {
+  int k = 0;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      s.move(r, c);
+      if (r % 3 == 0) {
+        s.setColours((c / 17 + r) % 16, (c / 17) % 8);
+        s.write(" ");
+      } else {
+        s.setColours((c + r) % 16, (c / 3 + r) % 8);
+        s.write(std::string(1, static_cast<char>(k++ % 256)));
+      }
+    }
+  }
+  s.move(11, 40);
+}
+
+TEST_P(PainterTest, EveryByteInManyPairs) {
+  fillWithEveryByte(screen_);
+  const std::string out = present();
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+  if (!caps_.utf8) {
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char c) { return c > 0 && c < 0x7f; }));
+  }
+}
+
+TEST_P(PainterTest, FirstPaintOfABlankScreen) {
+  screen_.setColours(15, 1);
+  screen_.clear();
+  present();
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+}
+
+TEST_P(PainterTest, SuccessivePaintsShowEveryStep) {
+  std::mt19937 random(20261231);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  auto text = [&](int length) {
+    std::string t;
+    for (int i = 0; i < length; ++i) {
+      t += static_cast<char>(pick(0, 3) == 0 ? pick(0, 255) : pick('A', 'Z'));
+    }
+    return t;
+  };
+  screen_.setColours(15, 1);
+  screen_.clear();
+  for (int step = 0; step < 400; ++step) {
+    switch (pick(0, 9)) {
+      case 0:
+        screen_.setColours(pick(0, 15), pick(0, 7));
+        screen_.clear();
+        break;
+      case 1:
+        screen_.setColours(pick(0, 15), pick(0, 7));
+        break;
+      case 2:
+        screen_.move(pick(1, 25), pick(1, 80));
+        break;
+      case 3:
+        screen_.print(text(pick(0, 100)));
+        break;
+      case 4:
+        screen_.move(25, pick(1, 80));
+        screen_.print(text(pick(0, 30)));
+        break;
+      case 5:
+        screen_.eraseBack();
+        break;
+      case 6:
+        screen_.write(std::string(static_cast<std::size_t>(pick(1, 90)), ' '));
+        break;
+      default:
+        screen_.write(text(pick(1, 3)));
+        break;
+    }
+    present();
+    ASSERT_TRUE(shows(model_, screen_, caps_)) << "after step " << step;
+  }
+}
+
+TEST_P(PainterTest, NothingChangedSendsNothing) {
+  fillWithEveryByte(screen_);
+  present();
+  EXPECT_EQ(painter_.paint(screen_), "");
+  const Screen same = screen_;
+  EXPECT_EQ(painter_.paint(same), "");
+}
+
+TEST_P(PainterTest, ATypedCharacterAtTheCursorIsJustThatCharacter) {
+  screen_.setColours(15, 1);
+  screen_.clear();
+  screen_.move(5, 10);
+  screen_.write("NAME? ");
+  present();
+  screen_.write("A");
+  EXPECT_EQ(present(), "A");
+  screen_.write(" ");
+  EXPECT_EQ(present(), " ");
+  screen_.write("\x82");
+  EXPECT_EQ(present(), cp437::toDisplay("\x82", caps_.utf8));
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+}
+
+TEST_P(PainterTest, TypingIntoColumn80KeepsTheCursorThere) {
+  screen_.setColours(15, 1);
+  screen_.clear();
+  screen_.move(7, 79);
+  present();
+  screen_.write("AB");
+  EXPECT_EQ(present(), "AB");
+  EXPECT_TRUE(screen_.wrapPending());
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+  screen_.write("C");
+  present();
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+  screen_.eraseBack();
+  screen_.eraseBack();
+  present();
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+}
+
+TEST_P(PainterTest, CellTwentyFiveEightyIsPainted) {
+  screen_.move(25, 80);
+  screen_.write("\xDB");
+  present();
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+  EXPECT_TRUE(screen_.wrapPending());
+}
+
+TEST_P(PainterTest, AfterInvalidateEveryCellIsPaintedAgain) {
+  fillWithEveryByte(screen_);
+  present();
+  painter_.invalidate();
+  TerminalModel fresh(caps_.bce, test::ModelCell{U'\u00BF', 1, 1});
+  fresh.feed(painter_.paint(screen_));
+  EXPECT_TRUE(shows(fresh, screen_, caps_));
+}
+
+TEST_P(PainterTest, BrightColoursFollowTheColourCount) {
+  fillWithEveryByte(screen_);
+  const std::vector<int> params = sgrParameters(present());
+  const bool brightCodes =
+      std::any_of(params.begin(), params.end(), [](int p) { return p >= 90 && p <= 97; });
+  const bool bold = std::find(params.begin(), params.end(), 1) != params.end();
+  EXPECT_EQ(brightCodes, caps_.colours >= 16);
+  EXPECT_EQ(bold, caps_.colours < 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PainterTest,
+                         testing::Values(Setup{"Colours8", {8, false, true}},
+                                         Setup{"Colours8Bce", {8, true, true}},
+                                         Setup{"Colours256", {256, false, true}},
+                                         Setup{"Colours256Bce", {256, true, true}},
+                                         Setup{"Colours16BceAscii", {16, true, false}},
+                                         Setup{"Colours8Ascii", {8, false, false}}),
+                         [](const testing::TestParamInfo<Setup>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Painter, SessionSequences) {
+  const std::string enter = Painter::enterSequence();
+  EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);
+  for (const bool leaveAlt : {false, true}) {
+    const std::string leave = Painter::leaveSequence(leaveAlt);
+    EXPECT_NE(leave.find("\x1b[0m"), std::string::npos);
+    EXPECT_NE(leave.find("\x1b[?7h"), std::string::npos);
+    EXPECT_NE(leave.find("\x1b[?25h"), std::string::npos);
+    EXPECT_EQ(leave.find("\x1b[?1049l") != std::string::npos, leaveAlt);
+  }
+}
+
+TEST(Painter, SgrOfAPair) {
+  EXPECT_EQ(Painter::sgr(Pair{15, 1}, Capabilities{256, true, true}), "\x1b[97;44m");
+  EXPECT_EQ(Painter::sgr(Pair{14, 2}, Capabilities{8, false, true}), "\x1b[1;33;42m");
+  EXPECT_EQ(Painter::sgr(Pair{4, 6}, Capabilities{8, false, true}), "\x1b[22;31;43m");
+}
+
+}  // namespace
+}  // namespace quill
