@@ -1,0 +1,147 @@
+// Fuzz target for the item reader: the fuzzed bytes become a data file, which is read back with
+// FileStore::readItems, FileStore::atEnd and readRecord, and every item is checked against a
+// plain model of the item rules.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles.h"
+#include "fault.h"
+#include "filestore.h"
+#include "printer.h"
+
+namespace {
+
+// The reader fills a buffer of this size; files that put an item across its edge test the refill.
+constexpr std::size_t kReaderBuffer = 64 * 1024;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "item reader fuzz: %s\n", what);
+  std::abort();
+}
+
+// One path per process, made once and rewritten for each input.
+const std::string& scratchPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-item-fuzz-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) fail("cannot make the scratch file");
+    ::close(fd);
+    std::atexit([] { ::unlink(scratchPath().c_str()); });
+    return pattern;
+  }();
+  return path;
+}
+
+void writeScratch(std::string_view bytes) {
+  int fd = ::open(scratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) fail("cannot open the scratch file");
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) fail("cannot write the scratch file");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+// The item rules, over the whole file at once: an item runs to the next comma, CR LF or LF, or
+// to the end of the file; a CR not followed by LF is a byte of the item.
+std::vector<std::string> modelItems(std::string_view file) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  while (i < file.size()) {
+    std::string item;
+    for (;;) {
+      if (i == file.size()) break;
+      const char c = file[i];
+      if (c == ',' || c == '\n') {
+        ++i;
+        break;
+      }
+      if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') {
+        i += 2;
+        break;
+      }
+      item += c;
+      ++i;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+class NoPrinter : public quill::Printer {
+ public:
+  void line(std::string_view) override {}
+  void endJob() override {}
+  void abandon() noexcept override {}
+};
+
+}  // namespace
+
+// Input: one control byte, then the file. The control byte's low nibble picks the reads: 15 reads
+// it as a field file (readFieldNames), any other n reads 1 + n % 10 items at a time (10 through
+// readRecord). Bit 4 puts the file behind a filler item that ends (bits 5 to 7) a few bytes before
+// the reader's buffer edge.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t control = data[0];
+  const bool fieldFile = (control & 0x0F) == 0x0F;
+  const int count = fieldFile ? quill::kFieldCount : 1 + (control & 0x0F) % 10;
+  std::string file;
+  if (control & 0x10) file.assign(kReaderBuffer - 1 - (control >> 5), 'y');
+  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  writeScratch(file);
+  const std::vector<std::string> expected = modelItems(file);
+
+  NoPrinter printer;
+  quill::FileStore files(printer);
+  if (fieldFile) {
+    quill::openFieldFile(files, scratchPath());
+  } else {
+    quill::openAnswerFile(files, scratchPath());
+  }
+  auto atEnd = [&] {
+    return fieldFile ? quill::fieldFileAtEnd(files) : quill::answerFileAtEnd(files);
+  };
+  std::size_t next = 0;
+  for (;;) {
+    if (atEnd() != (next == expected.size())) fail("atEnd disagrees");
+    if (next == expected.size()) break;
+    const bool enough = expected.size() - next >= static_cast<std::size_t>(count);
+    std::vector<std::string> items;
+    try {
+      if (fieldFile) {
+        const quill::FieldNames names = quill::readFieldNames(files);
+        items.assign(names.begin(), names.end());
+      } else if (count == quill::kFieldCount) {
+        const quill::Record record = quill::readRecord(files);
+        items.assign(record.begin(), record.end());
+      } else {
+        items = files.readItems(quill::kAnswerFile, count);
+      }
+    } catch (const quill::Fault&) {
+      if (enough) fail("a read with enough items left threw a Fault");
+      break;
+    }
+    if (!enough) fail("a read past the end returned items");
+    if (items.size() != static_cast<std::size_t>(count)) fail("a read gave the wrong item count");
+    for (const std::string& item : items) {
+      if (item != expected[next]) fail("an item differs from the model");
+      if (item.find(',') != std::string::npos || item.find('\n') != std::string::npos) {
+        fail("an item holds a separator");
+      }
+      ++next;
+    }
+  }
+  files.closeAll();
+  return 0;
+}
