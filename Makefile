@@ -1,8 +1,11 @@
 # Quillorant: `make run` builds the programs and starts QX2 in demo/; `make test` builds and runs
 # every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan.
+# `make bench` measures what the programs cost; `make package` builds a Debian package.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 CMAKE ?= cmake
 
 .PHONY: all build run test test-normal test-asan bench fuzz package clean
@@ -13,9 +16,11 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
+# A new (or empty) demo/ gets the sample database, so F finds something at once.
 run: build
 	@mkdir -p demo
-	@if [ -d examples ] && [ -z "$$(ls -A demo)" ]; then cp examples/* demo/ 2>/dev/null || true; fi
+	@if [ -z "$$(ls -A demo)" ]; then cp examples/PETS.FLD examples/PETS.ANS demo/ && \
+	  echo "demo/: sample database PETS.FLD (field file) and PETS.ANS (answer file)"; fi
 	cd demo && ../$(BUILD)/menu/QX2
 
 test: test-normal test-asan
@@ -45,5 +50,18 @@ fuzz:
 	    $(FUZZ_BUILD)/fuzz/work/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
+# Each figure beside a reference measured in the same run; nothing passes or fails.
+bench:
+	$(CMAKE) -S . -B $(BENCH_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=ON
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/run_benchmarks
+
+# The Debian package of the programs, their manual pages and the sample database.
+package:
+	$(CMAKE) -S . -B $(PACKAGE_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF -DQUILL_SANITIZE=OFF
+	$(CMAKE) --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD)
