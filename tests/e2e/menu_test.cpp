@@ -2,6 +2,7 @@
 // dialogue, the ways it ends (ESC, Ctrl-C, a program it cannot start), its idle wait, and a
 // terminal too small for it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,18 @@ TEST_F(MenuTest, CtrlCEndsWithStatus130AndLeavesTheAlternateScreen) {
   EXPECT_FALSE(menu_.alternateOn());
 }
 
+// Signals end the menu like Ctrl-C, each with 128 + its number, the terminal put back.
+class MenuSignalTest : public MenuTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MenuSignalTest, EndsWith128PlusTheSignalAndLeavesTheAlternateScreen) {
+  ASSERT_EQ(::kill(menu_.panePid(), GetParam()), 0);
+  ASSERT_TRUE(menu_.waitForExit());
+  EXPECT_EQ(menu_.exitStatus(), 128 + GetParam());
+  EXPECT_FALSE(menu_.alternateOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MenuSignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
 TEST_F(MenuTest, WaitingForAKeyUsesNoProcessorTime) {
   pid_t pid = menu_.panePid();
   long before = cpuTicks(pid);
@@ -113,6 +126,13 @@ TEST_F(MenuTest, SmallTerminalShowsANoticeUntilItIsBigEnoughAgain) {
   menu_.resize(80, 25);
   ASSERT_TRUE(waitForPicture(menu_, optionsScreen(), "the options screen after the resize"));
   EXPECT_FALSE(menu_.paneDead());
+}
+
+TEST(MenuLargeTerminalTest, ShowsTheScreenAtTheTopLeftOfALargerTerminal) {
+  TmuxSession menu{installed("QX2"), TmuxSession::Options{100, 30}};
+  ASSERT_TRUE(waitForPicture(menu, optionsScreen(), "the options screen at the top left"));
+  menu.sendKeys("x");
+  ASSERT_TRUE(waitForPicture(menu, invalidScreen(), "the INVALID COMMAND label"));
 }
 
 // The menu copied alone into a folder: the program it is to start is not there.

@@ -55,7 +55,7 @@ Picture& Picture::label(int row, int col, std::string_view text, PcPair pair, in
 
 std::vector<std::string> Picture::differences(const Cells& cells, std::size_t limit) const {
   std::vector<std::string> out;
-  if (cells.rows() != kRows || cells.cols() != kCols) {
+  if (cells.rows() < kRows || cells.cols() < kCols) {
     out.push_back("the pane is " + std::to_string(cells.cols()) + " x " +
                   std::to_string(cells.rows()));
     return out;

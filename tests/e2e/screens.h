@@ -31,7 +31,7 @@ class Picture {
   Picture& label(int row, int col, std::string_view text, PcPair pair, int shadow);
 
   // The cells of `cells` that differ from this picture, described one a line; empty when the two
-  // agree. At most `limit` are listed.
+  // agree. A larger pane is compared at its top left. At most `limit` are listed.
   std::vector<std::string> differences(const Cells& cells, std::size_t limit = 20) const;
 
  private:

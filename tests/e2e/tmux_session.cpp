@@ -390,6 +390,16 @@ std::string TmuxSession::dump() const {
       "the text \"" + std::string(text) + "\"", timeout);
 }
 
+::testing::AssertionResult TmuxSession::waitForRow(int row, std::string_view text,
+                                                   std::chrono::milliseconds timeout) const {
+  return waitUntil(
+      [&] {
+        std::vector<std::string> rows = capture();
+        return row >= 1 && row <= static_cast<int>(rows.size()) && rows[row - 1] == text;
+      },
+      "row " + std::to_string(row) + " to read \"" + std::string(text) + "\"", timeout);
+}
+
 ::testing::AssertionResult TmuxSession::waitUntil(const std::function<bool()>& ready,
                                                   std::string_view what,
                                                   std::chrono::milliseconds timeout) const {

@@ -115,6 +115,9 @@ class TmuxSession {
   // Polls the pane every 25 ms until a row holds `text`; fails with the picture after `timeout`.
   ::testing::AssertionResult waitFor(std::string_view text,
                                      std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Polls until row `row` (1-based, trailing blanks removed) is exactly `text`.
+  ::testing::AssertionResult waitForRow(int row, std::string_view text,
+                                        std::chrono::milliseconds timeout = kWaitTimeout) const;
   // Polls until `ready()` holds; fails naming `what`, with the picture, after `timeout`.
   ::testing::AssertionResult waitUntil(const std::function<bool()>& ready, std::string_view what,
                                        std::chrono::milliseconds timeout = kWaitTimeout) const;
