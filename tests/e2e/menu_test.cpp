@@ -1,6 +1,6 @@
 // The main menu in a real terminal: its options screen cell by cell, unknown keys, the delete
-// dialogue, the ways it ends (ESC, Ctrl-C, a program it cannot start), its idle wait, and a
-// terminal too small for it.
+// dialogue, the ways it ends (ESC, Ctrl-C and other signals, a program it cannot start), its idle
+// wait, and terminals smaller and larger than 80 x 25.
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -106,6 +106,16 @@ void applySgr(std::string_view params, SgrState& state) {
   }
 }
 
+// One tmux argument list for several commands, separated by ";" arguments.
+std::vector<std::string> commandList(const std::vector<std::vector<std::string>>& commands) {
+  std::vector<std::string> args;
+  for (const std::vector<std::string>& command : commands) {
+    if (!args.empty()) args.push_back(";");
+    args.insert(args.end(), command.begin(), command.end());
+  }
+  return args;
+}
+
 std::string trimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -181,6 +191,10 @@ Cells parseCapture(std::string_view captured, int width) {
 TmuxSession::TmuxSession(const fs::path& program) : TmuxSession(program, Options{}) {}
 
 TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(options.width) {
+  if (::access(program.c_str(), X_OK) != 0) {
+    throw std::runtime_error("no program to run at " + program.string() +
+                             " (the e2e_install test installs them: run ctest -L e2e)");
+  }
   static std::atomic<int> sessions{0};
   socket_ = "quill-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
   workDir_ = makeTempDir("quill-e2e-work");
@@ -198,51 +212,22 @@ TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(opti
 
   // The options come before the session so that they hold from the program's first byte; the
   // window size is fixed after it, since tmux 3.3 cannot set it on a server without a session.
-  Result started = tmux({"start-server",
-                         ";",
-                         "set",
-                         "-g",
-                         "default-terminal",
-                         "tmux-256color",
-                         ";",
-                         "set",
-                         "-g",
-                         "remain-on-exit",
-                         "on",
-                         ";",
-                         "set",
-                         "-g",
-                         "status",
-                         "off",
-                         ";",
-                         "set",
-                         "-g",
-                         "@bells",
-                         "0",
-                         ";",
-                         "set-hook",
-                         "-g",
-                         "alert-bell",
-                         "set -gF @bells \"#{e|+|:#{@bells},1}\"",
-                         ";",
-                         "new-session",
-                         "-d",
-                         "-s",
-                         kTarget,
-                         "-x",
-                         std::to_string(options.width),
-                         "-y",
-                         std::to_string(options.height),
-                         "-c",
-                         workDir_.string(),
-                         "env",
-                         program.string(),
-                         ";",
-                         "set",
-                         "-g",
-                         "window-size",
-                         "manual"});
+  // The hook counts the pane's bells in the user option @bells.
+  Result started = tmux(commandList({
+      {"start-server"},
+      {"set", "-g", "default-terminal", "tmux-256color"},
+      {"set", "-g", "remain-on-exit", "on"},
+      {"set", "-g", "status", "off"},
+      {"set", "-g", "@bells", "0"},
+      {"set-hook", "-g", "alert-bell", "set -gF @bells \"#{e|+|:#{@bells},1}\""},
+      {"new-session", "-d", "-s", kTarget, "-x", std::to_string(options.width), "-y",
+       std::to_string(options.height), "-c", workDir_.string(), "env", program.string()},
+      {"set", "-g", "window-size", "manual"},
+  }));
   if (started.status != 0) {
+    std::error_code ignored;
+    fs::remove_all(workDir_, ignored);
+    fs::remove_all(logDir_, ignored);
     throw std::runtime_error("cannot start tmux: " + started.err);
   }
   started_ = true;
@@ -452,6 +437,11 @@ void TmuxSession::resize(int width, int height) {
   tmuxOut(
       {"resize-window", "-t", kTarget, "-x", std::to_string(width), "-y", std::to_string(height)});
   width_ = width;
+}
+
+void TmuxSession::pasteFile(const fs::path& file) {
+  tmuxOut({"load-buffer", "-b", "quill-paste", file.string()});
+  tmuxOut({"paste-buffer", "-d", "-b", "quill-paste", "-t", kTarget});
 }
 
 std::string TmuxSession::fakeLog(std::string_view name) const { return slurp(logDir_ / name); }

@@ -83,7 +83,7 @@ class TmuxSession {
   };
 
   // Starts `program` (an absolute path, executed directly, never through a shell). Throws
-  // std::runtime_error when tmux cannot be run.
+  // std::runtime_error when there is no such program or tmux cannot be run.
   explicit TmuxSession(const std::filesystem::path& program);
   TmuxSession(const std::filesystem::path& program, Options options);
   ~TmuxSession();
@@ -139,6 +139,10 @@ class TmuxSession {
   int bellCount() const;
   // Resizes the window, and with it the pane, to width x height.
   void resize(int width, int height);
+  // The pane's value of a tmux format ("#{cursor_flag}", "#{pane_title}", "#{pane_tty}").
+  std::string format(std::string_view format) const { return display(format); }
+  // Pastes the bytes of `file` into the pane as one burst (load-buffer, paste-buffer).
+  void pasteFile(const std::filesystem::path& file);
 
   // The content of a file in the fakes' folder, or "<missing>".
   std::string fakeLog(std::string_view name) const;
