@@ -231,11 +231,15 @@ TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(opti
     throw std::runtime_error("cannot start tmux: " + started.err);
   }
   started_ = true;
+  socketPath_ = display("#{socket_path}");
 }
 
 TmuxSession::~TmuxSession() {
-  if (started_) tmux({"kill-server"});
   std::error_code ignored;
+  if (started_) {
+    tmux({"kill-server"});
+    if (!socketPath_.empty()) fs::remove(socketPath_, ignored);  // tmux leaves it behind
+  }
   fs::remove_all(workDir_, ignored);
   fs::remove_all(logDir_, ignored);
 }

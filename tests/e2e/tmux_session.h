@@ -158,6 +158,7 @@ class TmuxSession {
   std::string display(std::string_view format) const;
 
   std::string socket_;
+  std::string socketPath_;
   std::filesystem::path workDir_;
   std::filesystem::path logDir_;
   std::vector<std::string> env_;
