@@ -27,7 +27,8 @@ enum class KeyName : std::uint8_t {
   PageDown,
   Function,  // F1 to F12; number() tells which
   Control,   // another control byte (Ctrl-A ... ); number() holds the byte
-  Alt,       // ESC followed by a byte that starts no sequence; number() holds the byte
+  Alt,       // ESC followed by a byte that starts no sequence; number() holds the byte (the code
+             // point when the byte leads a UTF-8 character)
   Unknown,   // a CSI or SS3 sequence the decoder does not name
 };
 
