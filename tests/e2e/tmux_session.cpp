@@ -154,13 +154,6 @@ std::string Cells::text(int row, int col, int count) const {
   return out;
 }
 
-bool Cells::allIn(int row, int col, int count, PcPair pair) const {
-  for (int c = col; c < col + count; ++c) {
-    if (!(at(row, c).pc() == pair)) return false;
-  }
-  return true;
-}
-
 Cells parseCapture(std::string_view captured, int width) {
   std::vector<std::vector<TermCell>> rows;
   SgrState state;

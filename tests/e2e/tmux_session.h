@@ -57,8 +57,6 @@ class Cells {
   const TermCell& at(int row, int col) const;
   // The glyphs of `count` cells from (row, col) on, as UTF-8.
   std::string text(int row, int col, int count) const;
-  // True when `count` cells from (row, col) on all show `pair`.
-  bool allIn(int row, int col, int count, PcPair pair) const;
 
  private:
   std::vector<std::vector<TermCell>> rows_;
