@@ -16,7 +16,8 @@ constexpr std::size_t kMaxHeld = 32;
 
 Key unknown() { return Key::named(KeyName::Unknown); }
 
-// The key of a byte below 0x80 that stands alone.
+// The key of a byte below 0x80 that stands alone. A terminal sends CR for Enter; CR and LF each
+// count as Enter, so a CR LF pair is two.
 Key asciiKey(unsigned char byte) {
   switch (byte) {
     case '\r':
