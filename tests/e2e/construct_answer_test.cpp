@@ -92,6 +92,7 @@ TEST(AnswerTest, AppendsRecordsWithOneCorrectedAndReturnsOnDone) {
 struct BadFieldFile {
   const char* name;
   const char* bytes;  // nullptr: no such file
+  friend void PrintTo(const BadFieldFile& file, std::ostream* out) { *out << file.name; }
 };
 
 class AnswerFaultTest : public ::testing::TestWithParam<BadFieldFile> {};
