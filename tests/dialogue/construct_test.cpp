@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -71,6 +73,9 @@ struct WelcomeCase {
   std::string keys;
   int lastQuestionRow;  // the row of the reply that decides
   bool goesOn;          // "Y": the construct screen follows
+  friend void PrintTo(const WelcomeCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.keys);
+  }
 };
 
 class ConstructWelcomeReplies : public ::testing::TestWithParam<WelcomeCase> {};
@@ -103,7 +108,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ConstructWelcomeReplies,
                                            WelcomeCase{"Y\r", 7, true},
                                            WelcomeCase{"y\rn\rYES\rNO\r\rN\r", 12, false},
                                            WelcomeCase{"y\rYES\r\rY\r", 10, true},
-                                           WelcomeCase{" N\rN \rN\r", 9, false}));
+                                           WelcomeCase{" N\rN \rN\r", 9, false}),
+                         [](const auto& info) {
+                           // The replies typed, as a test name: "y_n_YES_NO__N_".
+                           std::string name;
+                           for (const char c : std::string(info.param.keys)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name + std::to_string(info.index);
+                         });
 
 TEST(ConstructWelcome, ManyOtherRepliesScrollTheBannerAway) {
   Harness h;
