@@ -146,6 +146,7 @@ struct RecordCase {
   const char* what;
   std::string keys;  // after the start-up screen
   std::string file;  // the answer file afterwards
+  friend void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class AnswerRecords : public AnswerTest, public ::testing::WithParamInterface<RecordCase> {};
@@ -246,6 +247,7 @@ struct BadFieldFile {
   const char* what;
   std::string name;   // typed at the field-file question
   std::string bytes;  // written to PETS first ("" for none)
+  friend void PrintTo(const BadFieldFile& c, std::ostream* os) { *os << c.what; }
 };
 
 class AnswerBadFieldFile : public ::testing::TestWithParam<BadFieldFile> {};
