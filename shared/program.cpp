@@ -73,7 +73,7 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   LpPrinter printer(localeIsUtf8());
   FileStore files(printer);
   Console console(*terminal);
-  // Every way out closes the files and drops an unfinished print job first.
+  // Every way out closes the files and hands an unfinished print job to the queue first.
   auto shutDown = [&](Leave how) {
     files.closeAll();
     printer.abandon();
