@@ -267,6 +267,12 @@ void RecordingPrinter::endJob() {
   current_.clear();
 }
 
+void RecordingPrinter::abandon() noexcept {
+  if (current_.empty()) return;
+  jobs_.push_back(std::move(current_));
+  current_.clear();
+}
+
 std::vector<std::string> RecordingPrinter::allLines() const {
   std::vector<std::string> all;
   for (const auto& job : jobs_) all.insert(all.end(), job.begin(), job.end());

@@ -15,7 +15,8 @@ class Printer {
   // Ends the current print job, if one is open, and hands it to the queue. Throws Fault when
   // the queue refused it.
   virtual void endJob() = 0;
-  // Ends the job without reporting anything (on the way out of the program).
+  // Ends the job on the way out of the program: what was sent is handed to the queue, and a
+  // failure is not reported.
   virtual void abandon() noexcept = 0;
 };
 
@@ -53,7 +54,7 @@ class RecordingPrinter : public Printer {
  public:
   void line(std::string_view bytes) override;
   void endJob() override;
-  void abandon() noexcept override { current_.clear(); }
+  void abandon() noexcept override;
 
   // Finished jobs, each its lines in order.
   const std::vector<std::vector<std::string>>& jobs() const { return jobs_; }
