@@ -219,6 +219,9 @@ std::string Painter::paint(const Screen& screen) {
   const bool jumpedWhileWriting = frame.jumped();
   frame.forgetJumps();
   frame.moveTo(screen.row(), screen.col(), front_);
+  // What comes next at the cursor is typed or printed in the screen's current pair: a paint that
+  // sends anything leaves the pen there, so a typed character then costs that character alone.
+  if (!frame.out().empty()) frame.setPen(screen.pair());
 
   std::string out;
   const bool hide = (jumpedWhileWriting && frame.wrote()) || !cursorShown_;

@@ -22,8 +22,9 @@ class Painter {
 
   // The bytes that take the terminal from what it shows to `screen`: only changed cells, the
   // cursor moved only where the next cell is not adjacent, colours set only where they change,
-  // the cursor left at the screen's cursor. The first paint (and the one after invalidate())
-  // paints every cell. Sending nothing when nothing changed.
+  // the cursor left at the screen's cursor and, when anything is sent, the colours at the
+  // screen's current pair. The first paint (and the one after invalidate()) paints every cell.
+  // Sending nothing when nothing changed.
   std::string paint(const Screen& screen);
   // Forgets what the terminal shows, so the next paint paints every cell.
   void invalidate() { valid_ = false; }

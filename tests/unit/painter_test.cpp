@@ -190,6 +190,25 @@ TEST_P(PainterTest, ATypedCharacterAtTheCursorIsJustThatCharacter) {
   EXPECT_TRUE(shows(model_, screen_, caps_));
 }
 
+// A label in one pair, its shadow drawn after it in another, the cursor back in the label: the
+// first character typed there is still only that character.
+TEST_P(PainterTest, TypingAfterAPaintThatEndedInAnotherPair) {
+  screen_.setColours(15, 1);
+  screen_.clear();
+  screen_.setColours(15, 4);
+  screen_.move(11, 5);
+  screen_.write(" FILENAME:              ");
+  screen_.setColours(0, 1);
+  screen_.move(12, 4);
+  screen_.write(std::string(24, '\xDF'));
+  screen_.setColours(15, 4);
+  screen_.move(11, 15);
+  present();
+  screen_.write("x");
+  EXPECT_EQ(present(), "x");
+  EXPECT_TRUE(shows(model_, screen_, caps_));
+}
+
 TEST_P(PainterTest, TypingIntoColumn80KeepsTheCursorThere) {
   screen_.setColours(15, 1);
   screen_.clear();
