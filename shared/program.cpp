@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -33,7 +33,8 @@ void catchQuietSignals() {
 }
 
 void report(const char* programName, const std::string& message) {
-  std::cerr << programName << ": " << message << std::endl;
+  // stdio, not iostream: the streams' start-up costs more per exec than painting a screen.
+  std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
 
 // Starts the program that the dialogue asked for. Returns only when it could not be started,
@@ -59,7 +60,9 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
 }  // namespace
 
 int runProgram(const char* programName, const Dialogue& dialogue) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters (UTF-8 glyphs or ASCII stand-ins); loading every category of
+  // the locale would cost a dozen file opens per exec.
+  std::setlocale(LC_CTYPE, "");
   catchQuietSignals();
 
   std::unique_ptr<TtyTerminal> terminal;
