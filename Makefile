@@ -54,7 +54,7 @@ fuzz:
 bench:
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=ON
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/run_benchmarks
+	bench/run.sh $(BENCH_BUILD)
 
 # The Debian package of the programs, their manual pages and the sample database.
 package:

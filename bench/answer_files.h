@@ -1,0 +1,30 @@
+// Answer files for the benchmarks: record lines of ten answers, made up the same way every run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+struct AnswerFileFacts {
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+  std::size_t longestLine = 0;  // the longest record line, CR LF included
+};
+
+// Writes `records` record lines to `path` (replacing it): ten answers of 0 to 15 letters and
+// blanks each, so a line is 11 to 161 bytes and about 86 on average. When `longAnswer` is not 0,
+// the record in the middle has one answer of that many bytes. Exits the benchmark on failure.
+AnswerFileFacts writeAnswerFile(const std::string& path, std::size_t records,
+                                std::size_t longAnswer = 0);
+
+// Writes record lines until the file holds at least `bytes` bytes; otherwise as above.
+AnswerFileFacts writeAnswerFileOfSize(const std::string& path, std::size_t bytes,
+                                      std::size_t longAnswer = 0);
+
+// Makes a new folder under /tmp and returns its path; removes it and what it holds when
+// `removeFolder` is called with it.
+std::string makeFolder(const char* prefix);
+void removeFolder(const std::string& folder);
+
+}  // namespace bench

@@ -1,0 +1,106 @@
+// reader_bench: the item reader that QXFIND uses (openAnswerFile, answerFileAtEnd, readRecord)
+// over an answer file of 1,000,000 records, in MB/s, beside a plain scan of the same file: read
+// 1 MiB at a time and find every line end with memchr. Both read the file from the page cache.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "answer_files.h"
+#include "datafiles.h"
+#include "filestore.h"
+#include "printer.h"
+
+namespace {
+
+constexpr std::size_t kRecords = 1000000;
+
+std::string gPath;
+bench::AnswerFileFacts gFacts;
+
+void readRecords(benchmark::State& state) {
+  quill::LpPrinter printer(true);
+  for (auto _ : state) {
+    quill::FileStore files(printer);
+    quill::openAnswerFile(files, gPath);
+    std::size_t records = 0;
+    while (!quill::answerFileAtEnd(files)) {
+      quill::Record record = quill::readRecord(files);
+      benchmark::DoNotOptimize(record);
+      ++records;
+    }
+    quill::closeAnswerFile(files);
+    if (records != gFacts.records) state.SkipWithError("wrong number of records");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gFacts.bytes));
+}
+BENCHMARK(readRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void memchrScan(benchmark::State& state) {
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    const int fd = ::open(gPath.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t lines = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      const char* p = buffer.data();
+      const char* end = p + n;
+      while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
+        ++lines;
+        ++p;
+      }
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(lines);
+    if (lines != gFacts.records) state.SkipWithError("wrong number of lines");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gFacts.bytes));
+}
+BENCHMARK(memchrScan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Shows Google Benchmark's table and keeps each benchmark's bytes per second for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto it = run.counters.find("bytes_per_second");
+      // The name holds its arguments ("readRecords/min_time:1.000"): keep the function's name.
+      const std::string name = run.benchmark_name();
+      if (it != run.counters.end()) rates[name.substr(0, name.find('/'))] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = bench::makeFolder("quill-reader-bench");
+  gPath = folder + "/BENCH.ANS";
+  gFacts = bench::writeAnswerFile(gPath, kRecords);
+  std::printf("Answer file: %zu records, %.1f MB\n", gFacts.records, gFacts.bytes / 1e6);
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  bench::removeFolder(folder);
+
+  const double reader = reporter.rates["readRecords"] / 1e6;
+  const double scan = reporter.rates["memchrScan"] / 1e6;
+  if (reader > 0 && scan > 0) {
+    std::printf(
+        "Item reader: readRecord %.0f MB/s   reference: 1 MiB read + memchr %.0f MB/s   "
+        "ratio %.2f   (target >= 0.5)\n",
+        reader, scan, reader / scan);
+  }
+  return 0;
+}
