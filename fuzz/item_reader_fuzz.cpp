@@ -52,28 +52,36 @@ void writeScratch(std::string_view bytes) {
   ::close(fd);
 }
 
+// The model gives the fuzzer no guidance worth its cost (it walks the 64 KiB filler byte by byte),
+// so its compares are left out of the coverage.
+#if defined(__clang__)
+#define QUILL_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QUILL_NO_COVERAGE
+#endif
+
 // The item rules, over the whole file at once: an item runs to the next comma, CR LF or LF, or
 // to the end of the file; a CR not followed by LF is a byte of the item.
-std::vector<std::string> modelItems(std::string_view file) {
+QUILL_NO_COVERAGE std::vector<std::string> modelItems(std::string_view file) {
   std::vector<std::string> items;
   std::size_t i = 0;
   while (i < file.size()) {
-    std::string item;
-    for (;;) {
-      if (i == file.size()) break;
+    const std::size_t start = i;
+    std::size_t end = file.size();  // where the item's bytes stop
+    while (i < file.size()) {
       const char c = file[i];
       if (c == ',' || c == '\n') {
-        ++i;
+        end = i++;
         break;
       }
       if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n') {
+        end = i;
         i += 2;
         break;
       }
-      item += c;
       ++i;
     }
-    items.push_back(std::move(item));
+    items.emplace_back(file.substr(start, end - start));
   }
   return items;
 }

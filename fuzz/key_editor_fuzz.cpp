@@ -1,6 +1,7 @@
 // Fuzz target for the key decoder and the line editor: the fuzzed bytes are a keyboard script
 // for a ScriptedTerminal, taken by Console::itemInput, lineInput, keyWait and keyPoll in a
 // fuzzed order; every result is checked against a model run over the same keys.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +111,38 @@ void checkCursor(const quill::Screen& screen) {
   if (screen.col() < 1 || screen.col() > quill::Screen::kCols) fail("cursor column off the screen");
 }
 
+// Passes everything to the scripted terminal, and checks the console's cursor each time the
+// console asks for a key, so a cursor that leaves the screen in the middle of a line is caught.
+class CheckingTerminal : public quill::Terminal {
+ public:
+  explicit CheckingTerminal(quill::ScriptedTerminal& inner) : inner_(inner) {}
+  void watch(const quill::Screen& screen) { screen_ = &screen; }
+
+  void present(const quill::Screen& screen) override {
+    check();
+    inner_.present(screen);
+  }
+  quill::Key waitKey() override {
+    check();
+    return inner_.waitKey();
+  }
+  std::optional<quill::Key> pollKey() override {
+    check();
+    return inner_.pollKey();
+  }
+  void bell() override { inner_.bell(); }
+  void sleepFor(std::chrono::milliseconds time) override { inner_.sleepFor(time); }
+  void leave(quill::Leave how) override { inner_.leave(how); }
+
+ private:
+  void check() const {
+    if (screen_) checkCursor(*screen_);
+  }
+
+  quill::ScriptedTerminal& inner_;
+  const quill::Screen* screen_ = nullptr;
+};
+
 }  // namespace
 
 // Input: a header of five bytes, then the script. Header: the order of the calls (two bits a
@@ -129,9 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   quill::ScriptedTerminal terminal;
   for (std::string_view chunk : chunks) terminal.type(chunk);
-  quill::Console console(terminal);
-  console.move(startRow, startCol);
+  CheckingTerminal checking(terminal);
+  quill::Console console(checking);
   const quill::Screen& screen = console.screen();
+  checking.watch(screen);
+  console.move(startRow, startCol);
   checkCursor(screen);
 
   int bells = 0;

@@ -1,5 +1,6 @@
 // Replays fuzz corpora without the fuzzer: every file of each folder named on the command line
-// (or each file named) goes once through LLVMFuzzerTestOneInput, in name order.
+// (or each file named) goes once through LLVMFuzzerTestOneInput, in name order, its name shown
+// first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   }
   std::sort(inputs.begin(), inputs.end());
   for (const fs::path& path : inputs) {
+    // Named before it runs, so the input that crashes is the last one shown.
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
