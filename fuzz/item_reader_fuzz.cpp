@@ -1,7 +1,6 @@
 // Fuzz target for the item reader: the fuzzed bytes become a data file, which is read back with
 // FileStore::readItems, FileStore::atEnd and readRecord, and every item is checked against a
 // plain model of the item rules.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -27,29 +26,35 @@ constexpr std::size_t kReaderBuffer = 64 * 1024;
   std::abort();
 }
 
-// One path per process, made once and rewritten for each input.
-const std::string& scratchPath() {
-  static const std::string path = [] {
+// The scratch file, made once per process and rewritten for each input. It is unlinked at once
+// and opened by its /proc/self/fd name, so no file is left behind however the process ends.
+int scratchDescriptor() {
+  static const int fd = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-item-fuzz-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail("cannot make the scratch file");
-    ::close(fd);
-    std::atexit([] { ::unlink(scratchPath().c_str()); });
-    return pattern;
+    const int made = ::mkstemp(pattern.data());
+    if (made < 0) fail("cannot make the scratch file");
+    ::unlink(pattern.c_str());
+    return made;
   }();
+  return fd;
+}
+
+const std::string& scratchPath() {
+  static const std::string path = "/proc/self/fd/" + std::to_string(scratchDescriptor());
   return path;
 }
 
 void writeScratch(std::string_view bytes) {
-  int fd = ::open(scratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) fail("cannot open the scratch file");
+  const int fd = scratchDescriptor();
+  if (::ftruncate(fd, 0) != 0) fail("cannot empty the scratch file");
+  off_t at = 0;
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
     if (n <= 0) fail("cannot write the scratch file");
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
   }
-  ::close(fd);
 }
 
 // The model gives the fuzzer no guidance worth its cost (it walks the 64 KiB filler byte by byte),
