@@ -16,12 +16,14 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-# A new (or empty) demo/ gets the sample database, so F finds something at once.
+# The programs find each other in their own folder, so they run installed into one folder of the
+# build tree. A new (or empty) demo/ gets the sample database, so F finds something at once.
 run: build
+	@$(CMAKE) --install $(BUILD) --prefix $(CURDIR)/$(BUILD)/run-root > /dev/null
 	@mkdir -p demo
 	@if [ -z "$$(ls -A demo)" ]; then cp examples/PETS.FLD examples/PETS.ANS demo/ && \
 	  echo "demo/: sample database PETS.FLD (field file) and PETS.ANS (answer file)"; fi
-	cd demo && ../$(BUILD)/menu/QX2
+	cd demo && ../$(BUILD)/run-root/bin/QX2
 
 test: test-normal test-asan
 
