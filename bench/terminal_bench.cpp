@@ -182,10 +182,11 @@ int main() {
     return 2;
   }
   gFolder = folder;
+  // The folder goes on every way out, an early exit for a screen that never came included.
+  std::atexit([] { rmdir(gFolder.c_str()); });
   startUp();
   firstPaint();
   typedCharacter();
   keyWait();
-  rmdir(folder);
   return 0;
 }
