@@ -12,9 +12,8 @@
 namespace quill {
 namespace {
 
-constexpr std::string_view kBanner = " QUILLORANT ver.2.1 ";
-constexpr int kBannerRow = 1;
-constexpr int kBannerCol = 27;
+constexpr int kVersionBannerRow = 1;
+constexpr int kVersionBannerCol = 27;
 
 constexpr std::string_view kNoteLines[] = {
     "NOTE:THE NAME OF YOUR ANSWER FILE CAN'T BE THE SAME NAME AS YOUR FIELD FILE.",
@@ -32,11 +31,9 @@ constexpr std::string_view kChangeQuestion = "WOULD YOU LIKE TO CHANGE AN ENTRY 
 constexpr std::string_view kNumberQuestion = "NUMBER";
 constexpr std::string_view kNewAnswerPrompt = ">";
 
-void useScreenColours(Console& console) { console.setColours(colour::kBrightWhite, colour::kBlue); }
-
 void drawBanner(Console& console) {
-  console.titleBanner(kBanner, kBannerRow, kBannerCol);
-  useScreenColours(console);
+  console.titleBanner(kVersionBanner, kVersionBannerRow, kVersionBannerCol);
+  console.useScreenColours();
 }
 
 // "n." and field name n, the way the correction screen lists the fields.
@@ -61,10 +58,7 @@ void openAnswerFile(FileStore& files, const std::string& answerFileName,
 
 // Draws the start-up screen, opens both files and reads the field names, then waits for a key.
 FieldNames startUp(Console& console, FileStore& files) {
-  console.clear();
-  console.startupSetup();
-  useScreenColours(console);
-  console.clear();
+  console.startScreen();
   drawBanner(console);
   console.print("");
   console.print("");

@@ -11,9 +11,8 @@
 namespace quill {
 namespace {
 
-constexpr std::string_view kBanner = " QUILLORANT ver.2.1 ";
-constexpr int kBannerRow = 1;
-constexpr int kBannerCol = 27;
+constexpr int kVersionBannerRow = 1;
+constexpr int kVersionBannerCol = 27;
 
 constexpr std::string_view kWelcomeLines[] = {
     "Welcome to QX.  To continue please follow the prompts as they are given, if",
@@ -30,17 +29,12 @@ constexpr std::string_view kFieldPrompt = "FIELD #";
 constexpr std::string_view kFinalMessage =
     "  THE MAX NUMBER OF TOPICS HAS BEEN REACHED, PRESS ANY KEY TO RETURN TO MENU";
 
-void useScreenColours(Console& console) { console.setColours(colour::kBrightWhite, colour::kBlue); }
-
 // Clears the screen to blue and draws the banner; the cursor ends at column 1 of row 3.
 void drawWelcomeScreen(Console& console) {
-  console.clear();
-  console.startupSetup();
-  useScreenColours(console);
-  console.clear();
-  console.titleBanner(kBanner, kBannerRow, kBannerCol);
+  console.startScreen();
+  console.titleBanner(kVersionBanner, kVersionBannerRow, kVersionBannerCol);
   console.print("");
-  useScreenColours(console);
+  console.useScreenColours();
   for (std::string_view line : kWelcomeLines) console.print(line);
 }
 
@@ -64,9 +58,9 @@ Next sayGoodbye(Console& console) {
 // writes each the moment it is typed.
 void constructFieldFile(Console& console, FileStore& files) {
   console.clear();
-  console.titleBanner(kBanner, kBannerRow, kBannerCol);
+  console.titleBanner(kVersionBanner, kVersionBannerRow, kVersionBannerCol);
   console.print("");
-  useScreenColours(console);
+  console.useScreenColours();
   console.print("");
   const std::string fileName = console.itemInput(kFileNameQuestion);
   createFieldFile(files, fileName);

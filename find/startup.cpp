@@ -11,8 +11,7 @@ namespace quill {
 namespace qxfind {
 namespace {
 
-constexpr std::string_view kBanner = " QUILLORANT ver.2.1 ";
-constexpr int kBannerCol = 30;
+constexpr int kVersionBannerCol = 30;
 
 constexpr std::string_view kHelpLines[] = {
     "This program is realy pretty self explanatory, but remember that Quillorant",
@@ -32,8 +31,6 @@ constexpr int kMenuLabelRun = 9;
 constexpr std::string_view kMenuIndent = "                      ";  // 22 blanks
 constexpr std::string_view kChoicePrompt = "CHOICE (A-J (CAPS ONLY)";
 
-void useScreenColours(Console& console) { console.setColours(colour::kBrightWhite, colour::kBlue); }
-
 // Hands over to the menu after the empty-file message, which names the empty file.
 Next reportEmptyFile(Console& console, const std::string& name) {
   console.print("THERE IS NO INFO IN " + name + "!");
@@ -45,13 +42,10 @@ Next reportEmptyFile(Console& console, const std::string& name) {
 // answer file's name. Returns the hand-over when the reply is DONE or the field file is empty.
 std::optional<Next> chooseFiles(Console& console, FileStore& files, FindState& state) {
   state.matchNumber = 1;
-  console.clear();
-  console.startupSetup();
-  useScreenColours(console);
-  console.clear();
-  console.titleBanner(kBanner, 1, kBannerCol);
+  console.startScreen();
+  console.titleBanner(kVersionBanner, 1, kVersionBannerCol);
   console.print("");
-  useScreenColours(console);
+  console.useScreenColours();
   console.print("");
   for (std::string_view line : kHelpLines) console.print(line);
   console.print("");
@@ -81,8 +75,8 @@ std::optional<Next> openAnswers(Console& console, FileStore& files, FindState& s
 void drawLookUpMenu(Console& console, FindState& state) {
   console.clear();
   state.examined = 0;
-  console.titleBanner(kBanner, 1, kBannerCol);
-  useScreenColours(console);
+  console.titleBanner(kVersionBanner, 1, kVersionBannerCol);
+  console.useScreenColours();
   console.print("");
   console.print("");
   console.shadowedLabel(kMenuLabel, kMenuLabelRow, kMenuLabelCol, colour::kBrightWhite,
@@ -102,7 +96,7 @@ void drawLookUpMenu(Console& console, FindState& state) {
   console.print(std::string(kMenuIndent) + "{L} CHANGE DATA FILES");
   console.print(std::string(kMenuIndent) + "{M} QUIT TO MENU");
   console.print("");
-  useScreenColours(console);
+  console.useScreenColours();
 }
 
 // Shows the look-up menu and carries out each choice until M or L. Returns the hand-over for M;

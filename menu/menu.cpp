@@ -34,10 +34,7 @@ constexpr long kLaunchPause = 3004;
 std::string repeated(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 void drawOptionsScreen(Console& console) {
-  console.clear();
-  console.startupSetup();
-  console.setColours(colour::kBrightWhite, colour::kBlue);
-  console.clear();
+  console.startScreen();
   console.titleBanner(kBanner, 1, 32);
 
   console.setColours(colour::kYellow, colour::kGreen);

@@ -12,6 +12,13 @@ void Console::startupSetup() {
   // keeps the terminal's own look.
 }
 
+void Console::startScreen() {
+  clear();
+  startupSetup();
+  useScreenColours();
+  clear();
+}
+
 std::optional<Key> Console::keyPoll() { return terminal_.pollKey(); }
 
 Key Console::nextKey() {

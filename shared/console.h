@@ -30,6 +30,9 @@ inline constexpr char kFullBlock = '\xDB';  // █
 inline constexpr char kDoubleBar = '\xCD';  // ═
 }  // namespace glyph
 
+// The banner the three working programs show at the top of their screens.
+inline constexpr std::string_view kVersionBanner = " QUILLORANT ver.2.1 ";
+
 class Console {
  public:
   explicit Console(Terminal& terminal) : terminal_(terminal) {}
@@ -38,6 +41,11 @@ class Console {
   // already gives exactly that, so this only sets the look of the cursor.
   void startupSetup();
   void clear() { screen_.clear(); }
+  // The screen every program starts on: a clear, the start-up set-up, then the whole screen
+  // cleared again in bright white on blue, which stays current.
+  void startScreen();
+  // Bright white on blue, the colours of every screen's text.
+  void useScreenColours() { setColours(colour::kBrightWhite, colour::kBlue); }
   void setColours(int fg, int bg) { screen_.setColours(fg, bg); }
   void move(int row, int col) { screen_.move(row, col); }
   // Writes the text at the cursor and ends the line.
