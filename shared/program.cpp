@@ -32,6 +32,18 @@ void catchQuietSignals() {
   sigaction(SIGXFSZ, &act, nullptr);
 }
 
+// The signals that end a program. They stay blocked across the exec of a hand-over to a program
+// of the system, so that one arriving in between is not lost with the terminal half handed over:
+// the next program takes it at its start, once it can put the terminal back.
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 void report(const char* programName, const std::string& message) {
   // stdio, not iostream: the streams' start-up costs more per exec than painting a screen.
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
@@ -45,12 +57,16 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
   // folder this one was started from.
   const std::optional<std::string> path = findProgram(next.program, selfFolder(), toError);
   std::string reason = "not found";
+  const sigset_t ending = endingSignals();
   if (path) {
+    // `error` is not ours: it gets the terminal as it was, and the signals unblocked.
+    if (!toError) sigprocmask(SIG_BLOCK, &ending, nullptr);
     terminal.leave(toError ? Leave::Restore : Leave::KeepPicture);
     execProgram(*path);
     reason = std::strerror(errno);
   }
   terminal.leave(Leave::Restore);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
   std::string message = "cannot start " + next.program + ": " + reason;
   if (next.fault) message += "; the fault was: " + *next.fault;
   report(programName, message);
@@ -66,12 +82,17 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   catchQuietSignals();
 
   std::unique_ptr<TtyTerminal> terminal;
+  const sigset_t ending = endingSignals();
   try {
     terminal = TtyTerminal::open();
   } catch (const std::exception& e) {
     report(programName, e.what());
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     return 1;
   }
+  // The terminal now records the ending signals; one that came during the hand-over from the
+  // program before is taken now and ends this one at its first wait.
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
   LpPrinter printer(localeIsUtf8());
   FileStore files(printer);
