@@ -29,8 +29,10 @@ void readRecords(benchmark::State& state) {
     quill::FileStore files(printer);
     quill::openAnswerFile(files, gPath);
     std::size_t records = 0;
+    // One current record, read into again and again, as QXFIND holds it.
+    quill::Record record;
     while (!quill::answerFileAtEnd(files)) {
-      quill::Record record = quill::readRecord(files);
+      quill::readRecord(files, record);
       benchmark::DoNotOptimize(record);
       ++records;
     }

@@ -20,7 +20,7 @@ void endLookUp(Console& console, FileStore& files, FindState& state) {
   console.print(kClosingMessage);
   console.keyWait();
   rewindAnswerFile(files, state.answerFileName);
-  state.current = readRecord(files);
+  readRecord(files, state.current);
   state.matchNumber = 1;
 }
 
@@ -33,7 +33,7 @@ void lookUpByField(Console& console, FileStore& files, FindState& state, int ind
     if (state.current[field] == searchText) reportMatch(console, files, state);
     if (++state.examined == kExaminedLimit) break;
     if (answerFileAtEnd(files)) break;
-    state.current = readRecord(files);
+    readRecord(files, state.current);
   }
   endLookUp(console, files, state);
 }
@@ -42,7 +42,7 @@ void listAll(Console& console, FileStore& files, FindState& state) {
   for (;;) {
     reportMatch(console, files, state);
     if (answerFileAtEnd(files)) break;
-    state.current = readRecord(files);
+    readRecord(files, state.current);
   }
   endLookUp(console, files, state);
 }

@@ -65,7 +65,7 @@ std::optional<Next> chooseFiles(Console& console, FileStore& files, FindState& s
 std::optional<Next> openAnswers(Console& console, FileStore& files, FindState& state) {
   openAnswerFile(files, state.answerFileName);
   if (answerFileAtEnd(files)) return reportEmptyFile(console, state.answerFileName);
-  state.current = readRecord(files);
+  readRecord(files, state.current);
   console.move(kPressAnyKeyRow, kPressAnyKeyCol);
   console.print(kPressAnyKey);
   console.keyWait();

@@ -64,7 +64,15 @@ void openAnswerFile(FileStore& files, const std::string& name) {
 
 bool answerFileAtEnd(FileStore& files) { return files.atEnd(kAnswerFile); }
 
-Record readRecord(FileStore& files) { return tenItems(files.readItems(kAnswerFile, kFieldCount)); }
+Record readRecord(FileStore& files) {
+  Record record;
+  readRecord(files, record);
+  return record;
+}
+
+void readRecord(FileStore& files, Record& into) {
+  files.readItemsInto(kAnswerFile, into.data(), kFieldCount);
+}
 
 void closeAnswerFile(FileStore& files) { files.close(kAnswerFile); }
 

@@ -41,6 +41,9 @@ void openAnswerFile(FileStore& files, const std::string& name);
 bool answerFileAtEnd(FileStore& files);
 // One read of ten items from file 2. Throws Fault when fewer than ten are left.
 Record readRecord(FileStore& files);
+// The same read into a record the caller keeps, reusing its storage; on a Fault its answers are
+// partly overwritten.
+void readRecord(FileStore& files, Record& into);
 void closeAnswerFile(FileStore& files);
 // Closes file 2 and opens the same name again for reading, so the next read is the first record.
 void rewindAnswerFile(FileStore& files, const std::string& name);

@@ -49,6 +49,10 @@ std::vector<std::string> FileStore::readItems(int number, int count) {
   return file(number, "read").readItems(count);
 }
 
+void FileStore::readItemsInto(int number, std::string* items, int count) {
+  file(number, "read").readItemsInto(items, count);
+}
+
 bool FileStore::atEnd(int number) { return file(number, "read").atEnd(); }
 
 bool FileStore::sameFile(int a, int b) {

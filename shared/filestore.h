@@ -39,6 +39,8 @@ class FileStore {
   // with it. A CR not followed by LF is a byte of the item; nothing follows a comma that is the
   // file's last byte. Throws Fault when the file ends before `count` items are read.
   std::vector<std::string> readItems(int number, int count);
+  // As readItems, into items[0] to items[count - 1], reusing their storage.
+  void readItemsInto(int number, std::string* items, int count);
   // True when nothing is left to read.
   bool atEnd(int number);
   // True when files `a` and `b` are both open and are one file of the file system, however their

@@ -8,6 +8,10 @@
 
 #include <cerrno>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fault.h"
 
 namespace quill {
@@ -17,6 +21,27 @@ namespace {
 constexpr int kOpenBaseFlags = O_CLOEXEC | O_NOCTTY;
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
+
+// The first comma, CR or LF in [p, stop), or stop. Sixteen bytes at a time where the processor
+// allows it: items are short and many, and this scan is most of what reading costs.
+const char* findSeparator(const char* p, const char* stop) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (stop - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_cmpeq_epi8(bytes, lf));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p != stop && *p != ',' && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
 
 int openRetrying(const std::string& name, int flags, mode_t perms = 0) {
   int fd;
@@ -190,18 +215,35 @@ void OpenFile::requireReading() {
 }
 
 std::vector<std::string> OpenFile::readItems(int count) {
+  std::vector<std::string> items(count > 0 ? static_cast<size_t>(count) : 0);
+  readItemsInto(items.data(), count);
+  return items;
+}
+
+void OpenFile::readItemsInto(std::string* items, int count) {
   requireReading();
-  std::vector<std::string> items;
-  items.reserve(count > 0 ? static_cast<size_t>(count) : 0);
   for (int i = 0; i < count; ++i) {
-    std::string item;
-    if (!readItem(item)) {
+    // Most items lie whole in the buffer and end in a comma, LF or CR LF: take those at once.
+    const char* begin = buffer_.data() + pos_;
+    const char* stop = buffer_.data() + end_;
+    if (begin != stop) {
+      const char* p = findSeparator(begin, stop);
+      if (p != stop && *p != '\r') {
+        items[i].assign(begin, static_cast<size_t>(p - begin));
+        pos_ += static_cast<size_t>(p - begin) + 1;
+        continue;
+      }
+      if (p + 1 < stop && p[1] == '\n') {
+        items[i].assign(begin, static_cast<size_t>(p - begin));
+        pos_ += static_cast<size_t>(p - begin) + 2;
+        continue;
+      }
+    }
+    if (!readItem(items[i])) {
       throw Fault("cannot read " + role_ + " " + quoted(name_) + ": it ends after " +
                   std::to_string(i) + " of the " + std::to_string(count) + " items of a read");
     }
-    items.push_back(std::move(item));
   }
-  return items;
 }
 
 bool OpenFile::atEnd() {
@@ -216,8 +258,7 @@ bool OpenFile::readItem(std::string& item) {
     if (!fill()) return true;  // the end of the file ends a last line without a line end
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
-    const char* p = begin;
-    while (p != stop && *p != ',' && *p != '\n' && *p != '\r') ++p;
+    const char* p = findSeparator(begin, stop);
     item.append(begin, p);
     pos_ = static_cast<size_t>(p - buffer_.data());
     if (p == stop) continue;

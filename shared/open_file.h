@@ -28,6 +28,9 @@ class OpenFile {
   void writeLine(std::string_view text);
   // Reads `count` items (see FileStore::readItems). Throws Fault when the file ends first.
   std::vector<std::string> readItems(int count);
+  // Reads `count` items into items[0] to items[count - 1], reusing their storage. Throws Fault
+  // when the file ends first; the items read before stay filled.
+  void readItemsInto(std::string* items, int count);
   // True when no byte is left to read.
   bool atEnd();
   // The open descriptor, for questions about the file itself (fstat).
