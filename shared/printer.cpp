@@ -43,14 +43,19 @@ std::optional<std::string> findOnPath(const std::string& program) {
   }
   size_t begin = 0;
   for (;;) {
-    size_t colon = list.find(':', begin);
-    std::string folder = list.substr(begin, colon == std::string::npos ? colon : colon - begin);
-    if (folder.empty()) folder = ".";
-    std::string candidate = folder + "/" + program;
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
+    const size_t colon = list.find(':', begin);
+    const size_t length = colon == std::string::npos ? list.size() - begin : colon - begin;
+    // An empty element would mean the current folder, where the data files are: skipped, as the
+    // hand-over skips it, so no file there ever runs as the printer.
+    if (length > 0) {
+      std::string candidate(list, begin, length);
+      candidate += '/';
+      candidate += program;
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
     }
     if (colon == std::string::npos) return std::nullopt;
     begin = colon + 1;
