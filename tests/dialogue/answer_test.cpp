@@ -61,13 +61,6 @@ class AnswerTest : public ::testing::Test {
   Harness h_;
 };
 
-bool rowsInPair(const Screen& screen, int from, int to, Pair pair) {
-  for (int row = from; row <= to; ++row) {
-    if (!test::allInPair(screen, row, 1, Screen::kCols, pair)) return false;
-  }
-  return true;
-}
-
 void expectBanner(const Screen& screen) {
   EXPECT_EQ(test::cellsText(screen, 1, 26, 21), "\xDC QUILLORANT ver.2.1 ");
   EXPECT_EQ(rowText(screen, 1), std::string(25, ' ') + "\xDC QUILLORANT ver.2.1");
@@ -99,7 +92,7 @@ TEST_F(AnswerTest, StartUpScreenRows) {
   }
   EXPECT_EQ(rowText(s, 22), std::string(59, ' ') + "PRESS A KEY");
   EXPECT_EQ(s.row(), 23);
-  EXPECT_TRUE(rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
+  EXPECT_TRUE(test::rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
   // The answer file was created at once, empty.
   EXPECT_EQ(answers(), "");
 }
@@ -121,7 +114,7 @@ TEST_F(AnswerTest, RecordScreenRowsAndColours) {
   EXPECT_EQ(rowText(s, 22), "10.NOTE>");
   EXPECT_EQ(rowText(s, 24), kChangeQuestion);
   EXPECT_EQ(rowText(s, 25), "");
-  EXPECT_TRUE(rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
+  EXPECT_TRUE(test::rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
   // Nothing of the record is written before the change question is answered.
   EXPECT_EQ(answers(), "");
 }
@@ -138,7 +131,7 @@ TEST_F(AnswerTest, CorrectionScreenRows) {
   EXPECT_EQ(rowText(s, 12), "10.NOTE>");
   EXPECT_EQ(rowText(s, 13), ">? NEW");
   EXPECT_EQ(rowText(s, 14), "");
-  EXPECT_TRUE(rowsInPair(s, 1, 25, kScreenPair)) << test::dump(s);
+  EXPECT_TRUE(test::rowsInPair(s, 1, 25, kScreenPair)) << test::dump(s);
   EXPECT_EQ(answers(), "");
 }
 

@@ -36,14 +36,6 @@ std::string typed(const std::vector<std::string>& names) {
   return keys;
 }
 
-// True when every cell of rows `from` to `to` is in `pair`.
-bool rowsInPair(const Screen& screen, int from, int to, Pair pair) {
-  for (int row = from; row <= to; ++row) {
-    if (!test::allInPair(screen, row, 1, Screen::kCols, pair)) return false;
-  }
-  return true;
-}
-
 void expectBanner(const Screen& screen) {
   EXPECT_EQ(test::cellsText(screen, 1, 26, 21), "\xDC QUILLORANT ver.2.1 ");
   EXPECT_TRUE(test::allInPair(screen, 1, 27, 20, kBannerPair));
@@ -66,7 +58,7 @@ TEST(ConstructWelcome, ScreenShowsBannerTextAndQuestion) {
             "you would like an extension please add it in the filename.  And remember, only ");
   EXPECT_EQ(rowText(s, 6), "ten fields are given, try to add everything you think you will need!");
   EXPECT_EQ(rowText(s, 7), kQuestion + "N");
-  EXPECT_TRUE(rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
+  EXPECT_TRUE(test::rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
 }
 
 struct WelcomeCase {
@@ -250,7 +242,7 @@ TEST(ConstructScreen, RowsOfTheConstructScreen) {
   EXPECT_EQ(rowText(s, 17), "");
   EXPECT_EQ(rowText(s, 18), kFinalMessage);
   EXPECT_EQ(rowText(s, 19), "");
-  EXPECT_TRUE(rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
+  EXPECT_TRUE(test::rowsInPair(s, 3, 25, kScreenPair)) << test::dump(s);
   // The file is closed before the key wait: all ten lines are in it.
   EXPECT_EQ(readFile(h.dir.path() / "PETS").size(), 5u * 9 + 6 + 20);
 }

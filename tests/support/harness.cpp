@@ -60,6 +60,13 @@ bool allInPair(const Screen& screen, int row, int col, int count, Pair pair) {
   return true;
 }
 
+bool rowsInPair(const Screen& screen, int from, int to, Pair pair) {
+  for (int row = from; row <= to; ++row) {
+    if (!allInPair(screen, row, 1, Screen::kCols, pair)) return false;
+  }
+  return true;
+}
+
 std::string dump(const Screen& screen) {
   std::string out;
   for (int r = 1; r <= Screen::kRows; ++r) {

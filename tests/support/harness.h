@@ -50,6 +50,8 @@ std::string rowText(const Screen& screen, int row);
 std::string cellsText(const Screen& screen, int row, int col, int count);
 // True when `count` cells from (row, col) all hold `pair`.
 bool allInPair(const Screen& screen, int row, int col, int count, Pair pair);
+// True when every cell of rows `from` to `to` is in `pair`.
+bool rowsInPair(const Screen& screen, int from, int to, Pair pair);
 // The screen as 25 lines of UTF-8, for failure messages.
 std::string dump(const Screen& screen);
 
