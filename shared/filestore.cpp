@@ -15,9 +15,14 @@ namespace {
 
 bool validNumber(int number) { return number == 1 || number == 2; }
 
-Fault badNumber(std::string_view doing, int number) {
+[[gnu::noinline, gnu::cold]] Fault badNumber(std::string_view doing, int number) {
   return Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
                ": the files are numbered 1 and 2");
+}
+
+[[gnu::noinline, gnu::cold]] Fault notOpen(std::string_view doing, int number) {
+  return Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
+               ": no file is open as file " + std::to_string(number));
 }
 
 }  // namespace
@@ -33,10 +38,12 @@ void FileStore::open(Mode mode, int number, const std::string& name, std::string
 }
 
 OpenFile& FileStore::file(int number, std::string_view doing) {
-  if (!validNumber(number)) throw badNumber(doing, number);
-  if (!files_[number - 1]) {
-    throw Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
-                ": no file is open as file " + std::to_string(number));
+  // Called for every read of a record: the faults are built out of line.
+  if (!validNumber(number)) [[unlikely]] {
+    throw badNumber(doing, number);
+  }
+  if (!files_[number - 1]) [[unlikely]] {
+    throw notOpen(doing, number);
   }
   return *files_[number - 1];
 }

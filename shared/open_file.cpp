@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,25 +24,60 @@ constexpr int kOpenBaseFlags = O_CLOEXEC | O_NOCTTY;
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 
-// The first comma, CR or LF in [p, stop), or stop. Sixteen bytes at a time where the processor
-// allows it: items are short and many, and this scan is most of what reading costs.
-const char* findSeparator(const char* p, const char* stop) {
+// The buffer holds this many bytes past its end, so that a block of 64 bytes can be loaded from
+// any position before the end of what was read; the bits of bytes past the end are masked off.
+constexpr size_t kBlock = 64;
+
+// One bit for each comma or LF among the 64 bytes at p, bit 0 for p[0]: the bytes that end an
+// item. (A CR is a byte of its item unless a LF follows it; the LF ends the item then.)
+inline uint64_t itemEndBits(const char* p) {
 #if defined(__SSE2__)
   const __m128i comma = _mm_set1_epi8(',');
-  const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  while (stop - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
-        _mm_cmpeq_epi8(bytes, lf));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 16;
+  const auto bitsAt = [&](int k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lf));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+  };
+  return bitsAt(0) | bitsAt(1) | bitsAt(2) | bitsAt(3);
+#else
+  uint64_t bits = 0;
+  for (size_t k = 0; k < kBlock; ++k) {
+    if (p[k] == ',' || p[k] == '\n') bits |= uint64_t{1} << k;
   }
+  return bits;
 #endif
-  while (p != stop && *p != ',' && *p != '\n' && *p != '\r') ++p;
-  return p;
+}
+
+// The item end bits of the block at `base`, without those of bytes at or past `stop`.
+inline uint64_t itemEndBits(const char* base, const char* stop) {
+  uint64_t bits = itemEndBits(base);
+  const size_t left = static_cast<size_t>(stop - base);
+  if (left < kBlock) bits &= (uint64_t{1} << left) - 1;
+  return bits;
+}
+
+// The first comma or LF in [p, stop), or stop; [p, stop) lies in the buffer.
+const char* findItemEnd(const char* p, const char* stop) {
+  for (; p < stop; p += kBlock) {
+    const uint64_t bits = itemEndBits(p, stop);
+    if (bits != 0) return p + __builtin_ctzll(bits);
+  }
+  return stop;
+}
+
+// Makes `item` hold the n bytes at p; at least 15 bytes can be read from p. A short item is
+// copied as 15 bytes and cut to its length: a copy of fixed length, with no branch on the length,
+// into the string's own storage (which holds 15 bytes without a heap block).
+inline void setItem(std::string& item, const char* p, size_t n) {
+  constexpr size_t kShort = 15;
+  if (n <= kShort) {
+    item.clear();
+    item.append(p, kShort);
+    item.resize(n);
+  } else {
+    item.assign(p, n);
+  }
 }
 
 int openRetrying(const std::string& name, int flags, mode_t perms = 0) {
@@ -208,10 +245,8 @@ void OpenFile::writeFailed(int err, off_t lineStart) {
   throw systemFault("cannot write to " + role_, name_, err);
 }
 
-void OpenFile::requireReading() {
-  if (mode_ != Mode::Input) {
-    throw Fault("cannot read " + role_ + " " + quoted(name_) + ": it is open for writing");
-  }
+void OpenFile::notReading() const {
+  throw Fault("cannot read " + role_ + " " + quoted(name_) + ": it is open for writing");
 }
 
 std::vector<std::string> OpenFile::readItems(int count) {
@@ -222,28 +257,49 @@ std::vector<std::string> OpenFile::readItems(int count) {
 
 void OpenFile::readItemsInto(std::string* items, int count) {
   requireReading();
-  for (int i = 0; i < count; ++i) {
-    // Most items lie whole in the buffer and end in a comma, LF or CR LF: take those at once.
-    const char* begin = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + end_;
-    if (begin != stop) {
-      const char* p = findSeparator(begin, stop);
-      if (p != stop && *p != '\r') {
-        items[i].assign(begin, static_cast<size_t>(p - begin));
-        pos_ += static_cast<size_t>(p - begin) + 1;
-        continue;
-      }
-      if (p + 1 < stop && p[1] == '\n') {
-        items[i].assign(begin, static_cast<size_t>(p - begin));
-        pos_ += static_cast<size_t>(p - begin) + 2;
-        continue;
-      }
-    }
+  // Most items lie whole in the buffer and are taken from it in one pass; an item across the
+  // buffer's edge, or at the end of the file, goes through readItem.
+  int i = takeWholeItems(items, count);
+  while (i < count) {
     if (!readItem(items[i])) {
       throw Fault("cannot read " + role_ + " " + quoted(name_) + ": it ends after " +
                   std::to_string(i) + " of the " + std::to_string(count) + " items of a read");
     }
+    ++i;
+    i += takeWholeItems(items + i, count - i);
   }
+}
+
+int OpenFile::takeWholeItems(std::string* items, int count) {
+  if (pos_ == end_) return 0;
+  const char* const data = buffer_.data();
+  const char* const stop = data + end_;
+  const char* p = data + pos_;  // the start of the next item
+  // Item ends are found 64 bytes at a time: `bits` marks those of the block at `base` that lie
+  // at or after p.
+  const char* base = p;
+  uint64_t bits = itemEndBits(base, stop);
+  int taken = 0;
+  for (; taken < count; ++taken) {
+    while (bits == 0) {
+      base += kBlock;
+      if (base >= stop) {
+        pos_ = static_cast<size_t>(p - data);
+        return taken;
+      }
+      bits = itemEndBits(base, stop);
+    }
+    const char* end = base + __builtin_ctzll(bits);
+    bits &= bits - 1;
+    // A LF that follows a CR of the item ends a CR LF line end: the CR is not the item's. (For an
+    // empty item `before` is the end byte itself, a comma or LF; no branch on the end's kind.)
+    const char before = end[-static_cast<ptrdiff_t>(end != p)];
+    const bool crlf = (*end == '\n') & (before == '\r');
+    setItem(items[taken], p, static_cast<size_t>(end - p) - crlf);
+    p = end + 1;
+  }
+  pos_ = static_cast<size_t>(p - data);
+  return taken;
 }
 
 bool OpenFile::atEnd() {
@@ -254,32 +310,28 @@ bool OpenFile::atEnd() {
 bool OpenFile::readItem(std::string& item) {
   item.clear();
   if (!fill()) return false;
-  for (;;) {
-    if (!fill()) return true;  // the end of the file ends a last line without a line end
+  do {
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
-    const char* p = findSeparator(begin, stop);
-    item.append(begin, p);
-    pos_ = static_cast<size_t>(p - buffer_.data());
-    if (p == stop) continue;
-    char separator = *p;
-    ++pos_;
-    if (separator != '\r') return true;  // a comma or a lone LF
-    // CR ends the item only as part of CR LF; a lone CR is kept as a byte of the item.
-    if (fill() && buffer_[pos_] == '\n') {
+    const char* end = findItemEnd(begin, stop);
+    item.append(begin, end);
+    pos_ = static_cast<size_t>(end - buffer_.data());
+    if (end != stop) {
       ++pos_;
+      // The CR of a CR LF, which may have come from the buffer before.
+      if (*end == '\n' && !item.empty() && item.back() == '\r') item.pop_back();
       return true;
     }
-    item += '\r';
-  }
+  } while (fill());
+  return true;  // the end of the file ends a last line without a line end
 }
 
 bool OpenFile::fill() {
   if (pos_ < end_) return true;
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  if (buffer_.empty()) buffer_.resize(kBufferSize + kBlock);
   pos_ = end_ = 0;
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = ::read(fd_, buffer_.data(), kBufferSize);
     if (n > 0) {
       end_ = static_cast<size_t>(n);
       return true;

@@ -37,11 +37,20 @@ class OpenFile {
   int descriptor() const { return fd_; }
 
  private:
+  // Takes items that lie whole in the buffer into items[0], items[1]... up to `count`, and
+  // returns how many. It stops at an item that the buffer does not hold with its end.
+  int takeWholeItems(std::string* items, int count);
   // Reads the next item into `item`; false when no byte was left at its start.
   bool readItem(std::string& item);
   // Makes at least one unread byte available; false at the end of the file.
   bool fill();
-  void requireReading();
+  // Throws Fault unless the file is open for reading.
+  void requireReading() {
+    if (mode_ != Mode::Input) [[unlikely]] {
+      notReading();
+    }
+  }
+  [[noreturn]] void notReading() const;
   [[noreturn]] void writeFailed(int err, off_t lineStart);
 
   Mode mode_;
