@@ -26,15 +26,27 @@ void constructDatabase(TmuxSession& session, std::string_view fileName, const Te
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
 }
 
-void startAnswering(TmuxSession& session, std::string_view fieldFile, std::string_view answerFile) {
+namespace {
+
+// From the options screen, the menu key of a program that asks for a field file and an answer
+// file; both names typed, then the key asked for on row 22 (`pressLine`, from column 1).
+void giveBothFiles(TmuxSession& session, const char* menuKey, std::string_view fieldFile,
+                   std::string_view answerFile, const std::string& pressLine) {
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
-  session.sendKeys("A");
+  session.sendKeys(menuKey);
   ASSERT_TRUE(session.waitForRow(9, "NAME OF FIELD FILE?"));
   session.typeLine(fieldFile);
   ASSERT_TRUE(session.waitForRow(10, "NAME OF ANSWER FILE?"));
   session.typeLine(answerFile);
-  ASSERT_TRUE(session.waitForRow(22, std::string(59, ' ') + "PRESS A KEY"));
+  ASSERT_TRUE(session.waitForRow(22, pressLine));
   session.sendKeys("Space");
+}
+
+}  // namespace
+
+void startAnswering(TmuxSession& session, std::string_view fieldFile, std::string_view answerFile) {
+  ASSERT_NO_FATAL_FAILURE(
+      giveBothFiles(session, "A", fieldFile, answerFile, std::string(59, ' ') + "PRESS A KEY"));
   ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
 }
 
@@ -63,14 +75,8 @@ void keepRecord(TmuxSession& session) {
 }
 
 void startFinding(TmuxSession& session, std::string_view fieldFile, std::string_view answerFile) {
-  ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
-  session.sendKeys("F");
-  ASSERT_TRUE(session.waitForRow(9, "NAME OF FIELD FILE?"));
-  session.typeLine(fieldFile);
-  ASSERT_TRUE(session.waitForRow(10, "NAME OF ANSWER FILE?"));
-  session.typeLine(answerFile);
-  ASSERT_TRUE(session.waitForRow(22, std::string(49, ' ') + "PRESS ANY KEY"));
-  session.sendKeys("Space");
+  ASSERT_NO_FATAL_FAILURE(
+      giveBothFiles(session, "F", fieldFile, answerFile, std::string(49, ' ') + "PRESS ANY KEY"));
   ASSERT_NO_FATAL_FAILURE(expectLookUpMenu(session));
 }
 
