@@ -8,15 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "file_mode.h"
 #include "printer.h"
 
 namespace quill {
-
-enum class Mode : char {
-  Input = 'I',   // read from the first byte
-  Output = 'O',  // create, or empty an existing file, for writing
-  Append = 'A',  // write after the existing end, creating a missing file
-};
 
 class OpenFile;
 

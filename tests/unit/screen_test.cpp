@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "harness.h"
+#include "screen_text.h"
 
 namespace quill {
 namespace {

@@ -1,9 +1,8 @@
-// The printer: lines of text for the system's print queue. The real one feeds `lp`; tests record.
+// The printer: lines of text for the system's print queue. The real one feeds `lp`.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quill {
 
@@ -47,27 +46,6 @@ class LpPrinter : public Printer {
   int input_ = -1;         // write end of lp's standard input
   int errors_ = -1;        // read end of lp's standard error
   std::string errorText_;  // what lp wrote on its standard error in this job (its start)
-};
-
-// Keeps the lines of each job, for tests.
-class RecordingPrinter : public Printer {
- public:
-  void line(std::string_view bytes) override;
-  void endJob() override;
-  void abandon() noexcept override;
-
-  // Finished jobs, each its lines in order.
-  const std::vector<std::vector<std::string>>& jobs() const { return jobs_; }
-  // Lines of the job still open.
-  const std::vector<std::string>& current() const { return current_; }
-  // Every line sent, finished jobs and the open one.
-  std::vector<std::string> allLines() const;
-  // When set, line() throws a Fault, as a printer that takes no output.
-  bool failing = false;
-
- private:
-  std::vector<std::vector<std::string>> jobs_;
-  std::vector<std::string> current_;
 };
 
 }  // namespace quill

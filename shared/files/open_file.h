@@ -1,5 +1,5 @@
 // OpenFile: one open data file of the FileStore, a regular file read item by item or written
-// line by line. Private to the shared library.
+// line by line. The FileStore holds one per open number.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filestore.h"
+#include "file_mode.h"
 
 namespace quill {
 

@@ -1,5 +1,4 @@
-// The printers: LpPrinter feeds `lp -s` through a pipe, started without a shell; RecordingPrinter
-// keeps the lines for tests.
+// LpPrinter: printer lines fed to `lp -s` through a pipe, started without a shell.
 #include "printer.h"
 
 #include <fcntl.h>
@@ -259,30 +258,6 @@ void LpPrinter::endJob() {
 void LpPrinter::abandon() noexcept {
   if (pid_ < 0) return;
   finish();
-}
-
-void RecordingPrinter::line(std::string_view bytes) {
-  if (failing) throw Fault(kStopped);
-  current_.emplace_back(bytes);
-}
-
-void RecordingPrinter::endJob() {
-  if (current_.empty()) return;
-  jobs_.push_back(std::move(current_));
-  current_.clear();
-}
-
-void RecordingPrinter::abandon() noexcept {
-  if (current_.empty()) return;
-  jobs_.push_back(std::move(current_));
-  current_.clear();
-}
-
-std::vector<std::string> RecordingPrinter::allLines() const {
-  std::vector<std::string> all;
-  for (const auto& job : jobs_) all.insert(all.end(), job.begin(), job.end());
-  all.insert(all.end(), current_.begin(), current_.end());
-  return all;
 }
 
 }  // namespace quill

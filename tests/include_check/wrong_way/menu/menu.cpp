@@ -1,0 +1,2 @@
+// A dialogue including the console: the right way.
+#include "console.h"

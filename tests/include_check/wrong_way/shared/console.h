@@ -1,0 +1,2 @@
+// A chief header of the fixture tree.
+#pragma once
