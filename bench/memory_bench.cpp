@@ -43,7 +43,7 @@ long residentKilobytes() {
 // RSS in kB, the longest record's answers in bytes.
 int readAll(const char* path) {
   const long before = residentKilobytes();
-  quill::LpPrinter printer(true);
+  quill::LpPrinter printer;
   quill::FileStore files(printer);
   quill::openAnswerFile(files, path);
   std::size_t records = 0;

@@ -24,7 +24,7 @@ std::string gPath;
 bench::AnswerFileFacts gFacts;
 
 void readRecords(benchmark::State& state) {
-  quill::LpPrinter printer(true);
+  quill::LpPrinter printer;
   for (auto _ : state) {
     quill::FileStore files(printer);
     quill::openAnswerFile(files, gPath);

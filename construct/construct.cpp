@@ -21,7 +21,7 @@ constexpr std::string_view kWelcomeLines[] = {
 };
 constexpr std::string_view kContinueQuestion = "WOULD YOU LIKE TO CONTINUE (Y/N (CAPS ONLY))";
 constexpr std::string_view kGoodbye = "OK Bye!";
-constexpr long kGoodbyePause = 10000;
+constexpr long kGoodbyePauseSteps = 10000;  // one second
 
 constexpr std::string_view kFileNameQuestion =
     "WHAT IS THE FILENAME YOU WOULD LIKE TO SAVE THE FILE UNDER";
@@ -50,7 +50,7 @@ bool askToContinue(Console& console) {
 
 Next sayGoodbye(Console& console) {
   console.print(kGoodbye);
-  console.pause(kGoodbyePause);
+  console.pause(kGoodbyePauseSteps);
   return Next::handOver("qx2");
 }
 

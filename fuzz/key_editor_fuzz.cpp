@@ -62,10 +62,11 @@ void checkKey(const quill::Key& key) {
 std::deque<quill::Key> modelKeys(const std::vector<std::string_view>& chunks) {
   std::deque<quill::Key> keys;
   quill::KeyDecoder decoder;
+  quill::KeyDecoder::Time now{};
   for (std::string_view chunk : chunks) {
     for (const char byte : chunk) {
       const bool wasPending = decoder.pending();
-      const auto key = decoder.feed(static_cast<unsigned char>(byte));
+      const auto key = decoder.feed(static_cast<unsigned char>(byte), now);
       const auto b = static_cast<unsigned char>(byte);
       // With nothing held, an ASCII byte other than ESC is a whole key by itself.
       if (!wasPending && b < 0x80 && b != 0x1b && !key) fail("an ASCII byte gave no key");
@@ -74,7 +75,8 @@ std::deque<quill::Key> modelKeys(const std::vector<std::string_view>& chunks) {
       }
       if (key) keys.push_back(*key);
     }
-    if (auto key = decoder.timeout()) keys.push_back(*key);
+    now += quill::KeyDecoder::kEscDelay;
+    if (auto key = decoder.noByteBy(now)) keys.push_back(*key);
     if (decoder.pending()) fail("a quiet line left bytes held");
   }
   for (const quill::Key& key : keys) checkKey(key);

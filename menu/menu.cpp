@@ -29,7 +29,8 @@ constexpr std::string_view kInvalidLabel = " INVALID COMMAND         ";
 constexpr std::string_view kFileNameLabel = " FILENAME:              ";
 constexpr std::string_view kFileNamePrompt = " FILENAME:";
 
-constexpr long kLaunchPause = 3004;
+// The pause before a program starts, in pause steps (about 0.3 s: the loading label is seen).
+constexpr long kLaunchPauseSteps = 3004;
 
 std::string repeated(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
@@ -130,7 +131,7 @@ Next runMenu(Console& console, FileStore& files) {
 
     if (!launchName.empty()) {
       drawMessageLabel(console, kLoadingLabel);
-      console.pause(kLaunchPause);
+      console.pause(kLaunchPauseSteps);
       return Next::handOver(launchName);
     }
     console.bell();

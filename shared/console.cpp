@@ -7,18 +7,6 @@
 
 namespace quill {
 
-void Console::startupSetup() {
-  // The terminal layer already gives an 80 by 25 colour screen with no status line; the cursor
-  // keeps the terminal's own look.
-}
-
-void Console::startScreen() {
-  clear();
-  startupSetup();
-  useScreenColours();
-  clear();
-}
-
 std::optional<Key> Console::keyPoll() { return terminal_.pollKey(); }
 
 Key Console::nextKey() {
@@ -68,9 +56,9 @@ std::string Console::readLine(bool refuseComma) {
   }
 }
 
-void Console::pause(long count) {
+void Console::pause(long steps) {
   terminal_.present(screen_);
-  terminal_.sleepFor(std::chrono::milliseconds(count / 10));
+  terminal_.sleepFor(std::chrono::milliseconds(steps * 1000 / kPauseStepsPerSecond));
 }
 
 void Console::shadowedLabel(std::string_view text, int row, int col, int fg, int bg, int run) {

@@ -37,13 +37,14 @@ class Console {
  public:
   explicit Console(Terminal& terminal) : terminal_(terminal) {}
 
-  // Makes the screen an 80 by 25 colour text screen with no status line. The terminal layer
-  // already gives exactly that, so this only sets the look of the cursor.
-  void startupSetup();
   void clear() { screen_.clear(); }
-  // The screen every program starts on: a clear, the start-up set-up, then the whole screen
-  // cleared again in bright white on blue, which stays current.
-  void startScreen();
+  // The screen every program starts on: the whole screen cleared in bright white on blue, which
+  // stays current. (The terminal is already an 80 by 25 colour text screen with no status line:
+  // the device sets it up when it opens.)
+  void startScreen() {
+    useScreenColours();
+    clear();
+  }
   // Bright white on blue, the colours of every screen's text.
   void useScreenColours() { setColours(colour::kBrightWhite, colour::kBlue); }
   void setColours(int fg, int bg) { screen_.setColours(fg, bg); }
@@ -62,9 +63,10 @@ class Console {
   // As itemInput, but writes the prompt alone and takes every character, commas included.
   std::string lineInput(std::string_view prompt);
   void bell() { terminal_.bell(); }
-  // A pause of `count` steps: the screen is presented, then the program sleeps for a time in
-  // proportion (10000 steps take one second).
-  void pause(long count);
+  // A pause of `steps` steps: the screen is presented, then the program sleeps for a time in
+  // proportion, kPauseStepsPerSecond steps a second.
+  void pause(long steps);
+  static constexpr long kPauseStepsPerSecond = 10000;
 
   // The text at (row, col) in the pair, "▄" at (row, col - 1) and a run of `run` "▀" on the row
   // below from col - 1, in black on blue, which stays current.
@@ -77,7 +79,6 @@ class Console {
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-  Terminal& terminal() { return terminal_; }
 
  private:
   std::string readLine(bool refuseComma);

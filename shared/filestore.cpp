@@ -68,8 +68,8 @@ bool FileStore::sameFile(int a, int b) {
   struct stat second {};
   if (::fstat(files_[a - 1]->descriptor(), &first) != 0 ||
       ::fstat(files_[b - 1]->descriptor(), &second) != 0) {
-    throw Fault("cannot compare files " + std::to_string(a) + " and " + std::to_string(b) + ": " +
-                std::strerror(errno));
+    throw systemFault("cannot compare files " + std::to_string(a) + " and " + std::to_string(b),
+                      errno);
   }
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

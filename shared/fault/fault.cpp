@@ -16,12 +16,21 @@ std::string quoted(std::string_view name) {
   return out;
 }
 
+std::string reasonOf(int err) { return std::strerror(err); }
+
 Fault systemFault(std::string_view what, std::string_view name, int err) {
   std::string message(what);
   message += ' ';
   message += quoted(name);
   message += ": ";
-  message += std::strerror(err);
+  message += reasonOf(err);
+  return Fault(message);
+}
+
+Fault systemFault(std::string_view what, int err) {
+  std::string message(what);
+  message += ": ";
+  message += reasonOf(err);
   return Fault(message);
 }
 

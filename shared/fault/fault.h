@@ -13,9 +13,15 @@ class Fault : public std::runtime_error {
   explicit Fault(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Builds the Fault for a failed system call: `what "name": strerror(err)`, for example
+// The system's reason for the error number `err` ("No such file or directory"). Every errno
+// becomes text here and nowhere else.
+std::string reasonOf(int err);
+
+// Builds the Fault for a failed system call: `what "name": reason`, for example
 // cannot open field file "PETS": No such file or directory.
 Fault systemFault(std::string_view what, std::string_view name, int err);
+// The same for a failure that concerns no named file: `what: reason`.
+Fault systemFault(std::string_view what, int err);
 
 // Quotes a name for a message the way every fault shows it: "name", its bytes as their glyphs.
 std::string quoted(std::string_view name);

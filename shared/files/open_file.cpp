@@ -15,12 +15,11 @@
 #endif
 
 #include "fault.h"
+#include "open_flags.h"
 
 namespace quill {
 namespace {
 
-// Every open of a data file: closed across exec, and a terminal never becomes the controlling one.
-constexpr int kOpenBaseFlags = O_CLOEXEC | O_NOCTTY;
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 
@@ -92,7 +91,8 @@ int openRetrying(const std::string& name, int flags, mode_t perms = 0) {
 // the file. Returns -1 with errno set on failure.
 int openDescriptor(Mode mode, const std::string& name, bool& created) {
   created = false;
-  int flags = kOpenBaseFlags | O_NONBLOCK;
+  // A terminal named as a data file never becomes the controlling one.
+  int flags = kOpenBaseFlags | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::Input:
       return openRetrying(name, flags | O_RDONLY);

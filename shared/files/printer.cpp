@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,48 +16,25 @@
 
 #include "cp437.h"
 #include "fault.h"
+#include "open_flags.h"
+#include "search_path.h"
 
 extern char** environ;
 
 namespace quill {
 namespace {
 
-constexpr int kPipeFlags = O_CLOEXEC;     // lp gets only its three standard descriptors
 constexpr size_t kKeptErrorBytes = 4096;  // of lp's standard error, for the fault message
 constexpr const char* kStopped = "printer: lp stopped taking output";
+constexpr const char* kCannotStart = "printer: cannot start lp";
 
 // The full path of `program` in the first folder of PATH that holds it as an executable file.
 std::optional<std::string> findOnPath(const std::string& program) {
-  std::string list;
-  if (const char* path = std::getenv("PATH")) {
-    list = path;
-  } else {
-    size_t size = ::confstr(_CS_PATH, nullptr, 0);
-    if (size > 0) {
-      list.resize(size);
-      ::confstr(_CS_PATH, list.data(), size);
-      list.resize(size - 1);
-    }
+  for (const std::string& folder : pathFolders()) {
+    std::string candidate = folder + "/" + program;
+    if (isExecutableFile(candidate)) return candidate;
   }
-  size_t begin = 0;
-  for (;;) {
-    const size_t colon = list.find(':', begin);
-    const size_t length = colon == std::string::npos ? list.size() - begin : colon - begin;
-    // An empty element would mean the current folder, where the data files are: skipped, as the
-    // hand-over skips it, so no file there ever runs as the printer.
-    if (length > 0) {
-      std::string candidate(list, begin, length);
-      candidate += '/';
-      candidate += program;
-      struct stat st;
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          ::access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
-      }
-    }
-    if (colon == std::string::npos) return std::nullopt;
-    begin = colon + 1;
-  }
+  return std::nullopt;
 }
 
 // lp's standard error made fit for a one-line message: trailing blanks and line ends dropped,
@@ -118,23 +94,21 @@ void closeBoth(int fds[2]) {
 
 }  // namespace
 
-LpPrinter::LpPrinter(bool utf8) : utf8_(utf8) {}
-
 LpPrinter::~LpPrinter() { abandon(); }
 
 void LpPrinter::start() {
   std::optional<std::string> lp = findOnPath("lp");
-  if (!lp) throw Fault("printer: cannot start lp: not found on PATH");
+  if (!lp) throw Fault(std::string(kCannotStart) + ": not found on PATH");
 
   int in[2];
   int err[2];
-  if (::pipe2(in, kPipeFlags) != 0) {
-    throw Fault(std::string("printer: cannot start lp: ") + std::strerror(errno));
+  if (::pipe2(in, kOpenBaseFlags) != 0) {
+    throw systemFault(kCannotStart, errno);
   }
-  if (::pipe2(err, kPipeFlags) != 0) {
+  if (::pipe2(err, kOpenBaseFlags) != 0) {
     int e = errno;
     closeBoth(in);
-    throw Fault(std::string("printer: cannot start lp: ") + std::strerror(e));
+    throw systemFault(kCannotStart, e);
   }
 
   posix_spawn_file_actions_t actions;
@@ -170,7 +144,7 @@ void LpPrinter::start() {
   if (rc != 0) {
     ::close(in[1]);
     ::close(err[0]);
-    throw Fault(std::string("printer: cannot start lp: ") + std::strerror(rc));
+    throw systemFault(kCannotStart, rc);
   }
   pid_ = pid;
   input_ = in[1];
@@ -183,7 +157,7 @@ void LpPrinter::start() {
 
 void LpPrinter::line(std::string_view bytes) {
   if (pid_ < 0) start();
-  std::string out = cp437::toDisplay(bytes, utf8_);
+  std::string out = cp437::toDisplay(bytes);
   out += '\n';
   send(out);
 }
@@ -210,7 +184,7 @@ void LpPrinter::send(std::string_view data) {
     finish();
     std::string said = oneLine(errorText_);
     std::string message = kStopped;
-    if (err != EPIPE) message += std::string(" (") + std::strerror(err) + ")";
+    if (err != EPIPE) message += " (" + reasonOf(err) + ")";
     if (!said.empty()) message += ": " + said;
     throw Fault(message);
   }

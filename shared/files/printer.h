@@ -20,11 +20,12 @@ class Printer {
 };
 
 // The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell)
-// with a pipe to its standard input; lines go out as UTF-8 glyphs (ASCII stand-ins without a
-// UTF-8 locale), each ended by LF; endJob closes the pipe and checks what `lp` said.
+// with a pipe to its standard input; lines go out as UTF-8 glyphs in every locale (the print
+// system takes UTF-8 text whatever the terminal shows), each ended by LF; endJob closes the pipe
+// and checks what `lp` said.
 class LpPrinter : public Printer {
  public:
-  explicit LpPrinter(bool utf8);
+  LpPrinter() = default;
   ~LpPrinter() override;
   LpPrinter(const LpPrinter&) = delete;
   LpPrinter& operator=(const LpPrinter&) = delete;
@@ -41,7 +42,6 @@ class LpPrinter : public Printer {
   // Closes lp's input, reads the rest of its standard error and collects its exit status.
   int finish() noexcept;
 
-  bool utf8_;
   int pid_ = -1;
   int input_ = -1;         // write end of lp's standard input
   int errors_ = -1;        // read end of lp's standard error

@@ -1,5 +1,5 @@
 // The hand-over: the program's own folder, the search for a program by name without regard to
-// case, and the exec.
+// case, the mark that tells the next program the terminal is set up, and the exec.
 #include "handover.h"
 
 #include <dirent.h>
@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "fault.h"
+#include "search_path.h"
 
 namespace quill {
 
@@ -20,11 +24,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return lowerAscii(x) == lowerAscii(y);
          });
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // The program in one folder. When several names match, the one spelled exactly as asked wins,
@@ -51,14 +50,24 @@ std::optional<std::string> findIn(std::string_view name, const std::string& fold
 }  // namespace
 
 std::string selfFolder() {
+  constexpr const char* kSelf = "/proc/self/exe";
   std::vector<char> buffer(256);
   for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
+    const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
+    if (n < 0) {
+      // Linux names the running program there; without /proc the programs cannot find each
+      // other.
+      const int err = errno;
+      throw Fault("cannot find the folder of this program: " + std::string(kSelf) + ": " +
+                  reasonOf(err) + " (is /proc mounted?)");
+    }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));
       const auto slash = path.rfind('/');
-      if (slash == std::string::npos) return {};
+      if (slash == std::string::npos) {
+        throw Fault("cannot find the folder of this program: " + std::string(kSelf) +
+                    " names no folder");
+      }
       return slash == 0 ? std::string("/") : path.substr(0, slash);
     }
     buffer.resize(buffer.size() * 2);
@@ -76,24 +85,39 @@ std::optional<std::string> findProgram(std::string_view name, const std::string&
     if (auto found = findIn(name, folder)) return found;
   }
   if (!searchPath) return std::nullopt;
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  // An empty element of PATH would mean the current folder, which holds the user's data files;
-  // it is skipped, so a data file never runs as a program.
-  std::string_view rest(path);
-  for (;;) {
-    const auto colon = rest.find(':');
-    const std::string_view element = rest.substr(0, colon);
-    if (!element.empty()) {
-      if (auto found = findIn(name, std::string(element))) return found;
-    }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
+  for (const std::string& element : pathFolders()) {
+    if (auto found = findIn(name, element)) return found;
   }
   return std::nullopt;
 }
 
 bool isErrorProgram(std::string_view name) { return equalIgnoringCase(name, "error"); }
+
+namespace {
+
+// The mark, its value the process id (which exec keeps) and the terminal's device: it holds only
+// in the process that was handed the terminal, never in a shell or a program started later.
+constexpr const char* kHandOverMark = "QUILLORANT_HANDED_OVER";
+
+std::string markValue() {
+  struct stat tty {};
+  const unsigned long long device =
+      ::fstat(STDOUT_FILENO, &tty) == 0 ? static_cast<unsigned long long>(tty.st_rdev) : 0;
+  return std::to_string(::getpid()) + ":" + std::to_string(device);
+}
+
+}  // namespace
+
+bool takeHandOverMark() {
+  const char* value = std::getenv(kHandOverMark);
+  const bool handedOver = value != nullptr && value == markValue();
+  ::unsetenv(kHandOverMark);
+  return handedOver;
+}
+
+void leaveHandOverMark() { ::setenv(kHandOverMark, markValue().c_str(), 1); }
+
+void dropHandOverMark() { ::unsetenv(kHandOverMark); }
 
 void execProgram(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "fault.h"
 #include "handover.h"
 #include "printer.h"
 #include "tty_terminal.h"
@@ -55,15 +56,27 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
   const bool toError = isErrorProgram(next.program);
   // The fault program may come from anywhere on PATH; the programs of the system only from the
   // folder this one was started from.
-  const std::optional<std::string> path = findProgram(next.program, selfFolder(), toError);
   std::string reason = "not found";
+  std::string folder;
+  try {
+    folder = selfFolder();
+  } catch (const Fault& fault) {
+    reason = fault.what();
+  }
+  std::optional<std::string> path;
+  if (!folder.empty() || toError) path = findProgram(next.program, folder, toError);
   const sigset_t ending = endingSignals();
   if (path) {
-    // `error` is not ours: it gets the terminal as it was, and the signals unblocked.
-    if (!toError) sigprocmask(SIG_BLOCK, &ending, nullptr);
+    // `error` is not ours: it gets the terminal as it was, and the signals unblocked. A program
+    // of the system gets it set up, with the mark that says so.
+    if (!toError) {
+      sigprocmask(SIG_BLOCK, &ending, nullptr);
+      leaveHandOverMark();
+    }
     terminal.leave(toError ? Leave::Restore : Leave::KeepPicture);
     execProgram(*path);
-    reason = std::strerror(errno);
+    reason = reasonOf(errno);
+    dropHandOverMark();
   }
   terminal.leave(Leave::Restore);
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
@@ -80,11 +93,13 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   // the locale would cost a dozen file opens per exec.
   std::setlocale(LC_CTYPE, "");
   catchQuietSignals();
+  // Taken before anything else, so that nothing this program starts inherits it.
+  const bool handedOver = takeHandOverMark();
 
   std::unique_ptr<TtyTerminal> terminal;
   const sigset_t ending = endingSignals();
   try {
-    terminal = TtyTerminal::open();
+    terminal = TtyTerminal::open(handedOver);
   } catch (const std::exception& e) {
     report(programName, e.what());
     sigprocmask(SIG_UNBLOCK, &ending, nullptr);
@@ -94,7 +109,7 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   // program before is taken now and ends this one at its first wait.
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
-  LpPrinter printer(localeIsUtf8());
+  LpPrinter printer;
   FileStore files(printer);
   Console console(*terminal);
   // Every way out closes the files and hands an unfinished print job to the queue first.

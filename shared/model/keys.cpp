@@ -1,5 +1,5 @@
 // The key decoder: control bytes, UTF-8 characters, CSI, SS3 and Linux-console sequences, and
-// Alt-prefixed keys, with a lone ESC settled by the caller's timeout.
+// Alt-prefixed keys, with a lone ESC settled by the times the caller gives.
 #include "keys.h"
 
 #include <cstdio>
@@ -152,14 +152,36 @@ bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
 }  // namespace
 
-std::optional<Key> KeyDecoder::feed(unsigned char byte) {
+std::optional<Key> KeyDecoder::feed(unsigned char byte, Time at) {
+  if (!held_.empty() && at - heldSince_ >= kEscDelay) ready_.push_back(settle());
+  std::optional<Key> key = take(byte);
+  if (!held_.empty()) heldSince_ = at;
+  if (ready_.empty()) return key;
+  // Keys wait in the order they were made; the first goes out now.
+  if (key) ready_.push_back(*key);
+  const Key first = ready_.front();
+  ready_.erase(ready_.begin());
+  return first;
+}
+
+std::optional<Key> KeyDecoder::noByteBy(Time now) {
+  if (!ready_.empty()) {
+    const Key key = ready_.front();
+    ready_.erase(ready_.begin());
+    return key;
+  }
+  if (!held_.empty() && now - heldSince_ >= kEscDelay) return settle();
+  return std::nullopt;
+}
+
+std::optional<Key> KeyDecoder::take(unsigned char byte) {
   // A byte that cannot go on with the held bytes ends them: the byte starts a key of its own. If
   // that byte makes a whole key, that key is returned and the broken sequence is dropped (the
   // decoder returns at most one key per byte); otherwise the broken sequence gives an unknown key.
   auto restart = [this](unsigned char b) -> std::optional<Key> {
     held_.clear();
     utf8Left_ = 0;
-    if (auto key = feed(b)) return key;
+    if (auto key = take(b)) return key;
     return unknown();
   };
 
@@ -240,7 +262,7 @@ std::optional<Key> KeyDecoder::finishUtf8(unsigned char byte) {
   if (!ok) {
     held_.clear();
     utf8Left_ = 0;
-    if (auto key = feed(byte)) return key;
+    if (auto key = take(byte)) return key;
     return unknown();
   }
   held_.push_back(static_cast<char>(byte));
@@ -251,19 +273,12 @@ std::optional<Key> KeyDecoder::finishUtf8(unsigned char byte) {
   return Key::character(ch);
 }
 
-std::optional<Key> KeyDecoder::finishEscape() {
-  if (held_.size() == 1 && static_cast<unsigned char>(held_[0]) == kEsc) {
-    return Key::named(KeyName::Escape);
-  }
-  return unknown();  // a sequence or a character cut off by the quiet line
-}
-
-std::optional<Key> KeyDecoder::timeout() {
-  if (held_.empty()) return std::nullopt;
-  std::optional<Key> key = finishEscape();
+Key KeyDecoder::settle() {
+  // A lone ESC is ESC; a sequence or a character cut off by the quiet line is an unknown key.
+  const bool loneEsc = held_.size() == 1 && static_cast<unsigned char>(held_[0]) == kEsc;
   held_.clear();
   utf8Left_ = 0;
-  return key;
+  return loneEsc ? Key::named(KeyName::Escape) : unknown();
 }
 
 namespace {

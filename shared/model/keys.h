@@ -1,11 +1,13 @@
 // Keys and the key decoder: terminal bytes in, keys out. A key is a character or a named key,
-// never both. Time is an input: the caller reports a quiet line with timeout().
+// never both. Time is an input: each byte comes with its time, and the caller says when no byte
+// has come by a given time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quill {
 
@@ -57,26 +59,35 @@ std::string describe(const Key& key);
 
 class KeyDecoder {
  public:
-  // How long a lone ESC waits for a following byte before it counts as ESC.
+  // A moment on any steady clock, as a time since its start; the decoder reads no clock itself.
+  using Time = std::chrono::nanoseconds;
+  // How long held bytes (a lone ESC above all) wait for a following byte before they settle.
   static constexpr std::chrono::milliseconds kEscDelay{50};
 
-  // Takes one byte. Returns the key that this byte completes, if any.
-  std::optional<Key> feed(unsigned char byte);
-  // The line was quiet for kEscDelay: a pending lone ESC becomes ESC, a cut-off sequence an
-  // unknown key, a cut-off UTF-8 character an unknown key. Nothing pending gives nothing.
-  std::optional<Key> timeout();
-  // True while bytes of an unfinished key are held.
-  bool pending() const { return !held_.empty(); }
-  // True while the held bytes are an ESC that may still start a sequence, so the caller must
-  // wait at most kEscDelay for the next byte.
-  bool escPending() const { return pending() && held_[0] == 0x1b; }
+  // Takes one byte that came at `at`. Returns the key this byte completes, if any. Held bytes
+  // that waited kEscDelay or more settle first (a lone ESC is then ESC): their key is returned,
+  // and a key of this byte follows from the next noByteBy().
+  std::optional<Key> feed(unsigned char byte, Time at);
+  // No byte came by `now`: held bytes that have waited kEscDelay or more settle. A lone ESC
+  // becomes ESC, a cut-off sequence or UTF-8 character an unknown key. Returns a key that
+  // waits from feed() first. Nothing held, or held for less, gives nothing.
+  std::optional<Key> noByteBy(Time now);
+  // True while bytes of an unfinished key are held or a key waits to be taken.
+  bool pending() const { return !ready_.empty() || !held_.empty(); }
+  // When noByteBy() next gives a key if no byte comes first; only while pending().
+  Time deadline() const { return ready_.empty() ? heldSince_ + kEscDelay : Time::min(); }
+  // True while the held bytes begin with an ESC that may still start a sequence.
+  bool escPending() const { return !held_.empty() && held_[0] == 0x1b; }
 
  private:
-  std::optional<Key> finishEscape();
+  std::optional<Key> take(unsigned char byte);
+  Key settle();
   std::optional<Key> finishUtf8(unsigned char byte);
 
   std::string held_;
   int utf8Left_ = 0;
+  Time heldSince_{};        // when the last held byte came
+  std::vector<Key> ready_;  // keys made by feed() and not yet taken
 };
 
 }  // namespace quill

@@ -58,9 +58,11 @@ std::string Painter::sgr(Pair pair, const Capabilities& caps) {
   return "\x1b[" + fgPart(pair.fg, caps) + ";" + bgPart(pair.bg) + "m";
 }
 
-std::string Painter::enterSequence() {
+std::string Painter::enterSequence(bool switchScreen) {
   // Alternate screen, the terminal's own wrap off, cursor keys and keypad in normal mode.
-  return "\x1b[?1049h\x1b[?7l\x1b[?1l\x1b>";
+  std::string out = switchScreen ? "\x1b[?1049h" : "";
+  out += "\x1b[?7l\x1b[?1l\x1b>";
+  return out;
 }
 
 std::string Painter::leaveSequence(bool leaveAltScreen) {
@@ -68,6 +70,14 @@ std::string Painter::leaveSequence(bool leaveAltScreen) {
   // Clearing before leaving the alternate screen is unseen where there is one, and clears the
   // picture where there is none (the Linux console).
   if (leaveAltScreen) out += "\x1b[H\x1b[2J\x1b[?1049l";
+  return out;
+}
+
+std::string Painter::clearSequence() { return "\x1b[0m\x1b[H\x1b[2J"; }
+
+std::string Painter::noticeSequence(std::string_view text) {
+  std::string out = leaveSequence(false) + clearSequence();
+  out += text;
   return out;
 }
 
@@ -176,8 +186,31 @@ class Frame {
 
 }  // namespace
 
+namespace {
+
+// The pair that the most blank cells of the screen have.
+Pair commonestBlankPair(const Screen& screen) {
+  std::array<int, 16 * 8> count{};
+  Pair best = screen.at(1, 1).pair;
+  int bestCount = 0;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell& cell = screen.at(r, c);
+      if (!isBlank(cell)) continue;
+      const int n = ++count[static_cast<std::size_t>((cell.pair.fg & 15) * 8 + (cell.pair.bg & 7))];
+      if (n > bestCount) {
+        bestCount = n;
+        best = cell.pair;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 std::string Painter::paint(const Screen& screen) {
-  const bool full = !valid_;
+  bool full = !valid_;
   if (full) {
     penKnown_ = false;
     curRow_ = 0;
@@ -186,6 +219,14 @@ std::string Painter::paint(const Screen& screen) {
     valid_ = true;
   }
   Frame frame(screen, caps_, pen_, penKnown_, curRow_, curCol_);
+  if (full && caps_.bce && windowExact_) {
+    // One erase of the whole window, then only the cells that differ from it.
+    const Pair blank = commonestBlankPair(screen);
+    frame.setPen(blank);
+    frame.out() += "\x1b[2J";
+    front_.fill(Cell{' ', blank});
+    full = false;
+  }
 
   for (int r = 1; r <= Screen::kRows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {

@@ -5,15 +5,16 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "screen.h"
 
 namespace quill {
 
 struct Capabilities {
-  int colours = 8;     // terminfo `colors`: 16 or more gives bright foregrounds as SGR 90-97
-  bool bce = false;    // terminfo `bce`: erasing fills with the current background
-  bool utf8 = true;    // glyphs as UTF-8; otherwise ASCII stand-ins
+  int colours = 8;   // terminfo `colors`: 16 or more gives bright foregrounds as SGR 90-97
+  bool bce = false;  // terminfo `bce`: erasing fills with the current background
+  bool utf8 = true;  // glyphs as UTF-8; otherwise ASCII stand-ins
 };
 
 class Painter {
@@ -28,19 +29,35 @@ class Painter {
   std::string paint(const Screen& screen);
   // Forgets what the terminal shows, so the next paint paints every cell.
   void invalidate() { valid_ = false; }
+  // Whether the terminal's window is exactly the screen's size. Then a paint of every cell with
+  // bce starts with one erase of the whole window in the commonest blank colours; on a larger
+  // window that erase would colour cells outside the screen, so blanks are erased run by run.
+  void setWindowExact(bool exact) { windowExact_ = exact; }
 
-  // Sequences the terminal session uses around painting.
-  static std::string enterSequence();   // alternate screen, wrap off, cursor keys normal
-  static std::string leaveSequence(bool leaveAltScreen);  // SGR 0, wrap on, cursor shown
+  // The sequences of the terminal session around painting.
+  // Wrap off, cursor keys and keypad normal; first the alternate screen when `switchScreen` (a
+  // program started by another of the system finds it already there).
+  static std::string enterSequence(bool switchScreen);
+  // SGR 0, wrap on, cursor shown; with `leaveAltScreen` its picture cleared and the alternate
+  // screen left.
+  static std::string leaveSequence(bool leaveAltScreen);
+  // SGR 0, cursor home, the whole window erased.
+  static std::string clearSequence();
+  // The terminal's own modes and colours back, the window cleared, and `text` (printable ASCII)
+  // on its first row.
+  static std::string noticeSequence(std::string_view text);
+  // The terminal's bell.
+  static std::string bellSequence() { return "\a"; }
   static std::string sgr(Pair pair, const Capabilities& caps);
 
  private:
   Capabilities caps_;
   bool valid_ = false;
+  bool windowExact_ = false;
   std::array<Cell, Screen::kRows * Screen::kCols> front_{};
-  Pair pen_{};           // the terminal's current colours
+  Pair pen_{};  // the terminal's current colours
   bool penKnown_ = false;
-  int curRow_ = 0;       // where the terminal's cursor stands (0 when unknown)
+  int curRow_ = 0;  // where the terminal's cursor stands (0 when unknown)
   int curCol_ = 0;
   bool cursorShown_ = true;
 };

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -44,9 +45,6 @@ std::array<bool, std::size(kWatchedSignals)> gInstalled{};
 extern "C" void recordEndSignal(int sig) { gEndSignal = sig; }
 extern "C" void recordResize(int) { gResized = 1; }
 
-// Cursor home and erase the whole screen in the default colours.
-constexpr const char* kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
-
 constexpr int kNeededCols = Screen::kCols;
 constexpr int kNeededRows = Screen::kRows;
 
@@ -74,6 +72,9 @@ int writeFully(int fd, const std::string& bytes) {
 
 [[noreturn]] void terminalGone() { throw SessionEnded(1, "the terminal went away"); }
 
+// Now, as the key decoder counts time.
+KeyDecoder::Time now() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
 }  // namespace
 
 bool localeIsUtf8() {
@@ -81,7 +82,7 @@ bool localeIsUtf8() {
   return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
 }
 
-std::unique_ptr<TtyTerminal> TtyTerminal::open() {
+std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   const std::string need = "Quillorant needs a terminal";
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw Fault(need + " (standard input and output must be a terminal)");
@@ -92,7 +93,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
 
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-    throw Fault(need + " (" + std::strerror(errno) + ")");
+    throw Fault(need + " (" + reasonOf(errno) + ")");
   }
 
   const TermInfo info = queryTermInfo(term, STDOUT_FILENO);
@@ -115,19 +116,29 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   // TCSANOW, never TCSAFLUSH: keys typed ahead stay for this program.
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-    throw Fault(need + " (cannot set its modes: " + std::strerror(errno) + ")");
+    throw Fault(need + " (cannot set its modes: " + reasonOf(errno) + ")");
   }
 
   std::unique_ptr<TtyTerminal> terminal(
-      new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, caps, info.altScreen));
+      new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, caps, info.altScreen, handedOver));
   terminal->installSignals();
-  terminal->writeAll(Painter::enterSequence());
   terminal->checkSize();
   return terminal;
 }
 
-TtyTerminal::TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen)
-    : in_(in), out_(out), saved_(saved), caps_(caps), altScreen_(altScreen), painter_(caps) {}
+TtyTerminal::TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen,
+                         bool handedOver)
+    : in_(in),
+      out_(out),
+      saved_(saved),
+      caps_(caps),
+      altScreen_(altScreen),
+      painter_(caps),
+      // The set-up goes out with the first paint, in one write. After a hand-over the alternate
+      // screen already shows the picture the program before left: switching to it again would
+      // clear it.
+      setUp_(Painter::enterSequence(!handedOver)),
+      handedOver_(handedOver) {}
 
 TtyTerminal::~TtyTerminal() {
   if (state_ == State::Entered) leave(Leave::Restore);
@@ -159,13 +170,18 @@ void TtyTerminal::restoreSignals() noexcept {
   }
 }
 
-void TtyTerminal::writeAll(const std::string& bytes) {
+void TtyTerminal::send(const std::string& bytes) {
   if (bytes.empty()) return;
-  const int err = writeFully(out_, bytes);
-  if (err == EIO) terminalGone();
-  if (err != 0) {
-    throw SessionEnded(1, std::string("cannot write to the terminal: ") + std::strerror(err));
+  int err = 0;
+  if (!setUp_.empty()) {
+    // The set-up and what follows it in one write.
+    err = writeFully(out_, setUp_ + bytes);
+    setUp_.clear();
+  } else {
+    err = writeFully(out_, bytes);
   }
+  if (err == EIO) terminalGone();
+  if (err != 0) throw SessionEnded(1, "cannot write to the terminal: " + reasonOf(err));
 }
 
 void TtyTerminal::checkSize() {
@@ -174,11 +190,14 @@ void TtyTerminal::checkSize() {
   const bool known = ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
   if (known && (size.ws_col < kNeededCols || size.ws_row < kNeededRows)) {
     tooSmall_ = true;
-    writeAll(Painter::leaveSequence(false) + kClearScreen + "Quillorant needs a terminal of " +
-             std::to_string(kNeededCols) + " x " + std::to_string(kNeededRows) + "; this one is " +
-             std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) + ".");
+    send(Painter::noticeSequence("Quillorant needs a terminal of " + std::to_string(kNeededCols) +
+                                 " x " + std::to_string(kNeededRows) + "; this one is " +
+                                 std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+                                 "."));
     return;
   }
+  windowExact_ = known && size.ws_col == kNeededCols && size.ws_row == kNeededRows;
+  painter_.setWindowExact(windowExact_);
   // Back from too small, or resized while showing: paint it all again. At the start there is
   // nothing to paint yet, and the picture a hand-over left stays until the first present.
   const bool wasSmall = tooSmall_;
@@ -188,16 +207,17 @@ void TtyTerminal::checkSize() {
 
 void TtyTerminal::repaint() {
   painter_ = Painter(caps_);
-  std::string bytes = Painter::enterSequence() + kClearScreen;
+  painter_.setWindowExact(windowExact_);
+  std::string bytes = Painter::enterSequence(false) + Painter::clearSequence();
   if (presented_) bytes += painter_.paint(last_);
-  writeAll(bytes);
+  send(bytes);
 }
 
 void TtyTerminal::present(const Screen& screen) {
   last_ = screen;
   presented_ = true;
   if (tooSmall_ || state_ != State::Entered) return;
-  writeAll(painter_.paint(screen));
+  send(painter_.paint(screen));
 }
 
 void TtyTerminal::checkSignals() {
@@ -240,7 +260,7 @@ bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {
 
   if (n < 0) {
     if (err == EINTR) return false;
-    throw SessionEnded(1, std::string("cannot wait for the terminal: ") + std::strerror(err));
+    throw SessionEnded(1, "cannot wait for the terminal: " + reasonOf(err));
   }
   if (n == 0) return false;
   if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) terminalGone();
@@ -254,10 +274,13 @@ int TtyTerminal::bytesWaiting() {
 }
 
 std::optional<Key> TtyTerminal::takeKey(bool block) {
-  using Clock = std::chrono::steady_clock;
   for (;;) {
     checkSignals();
     if (!tooSmall_ && state_ == State::Entered) {
+      // A key the decoder has settled, or held bytes whose wait has run out, come first.
+      if (decoder_.pending()) {
+        if (auto key = decoder_.noByteBy(now())) return key;
+      }
       if (waiting_ <= 0) waiting_ = bytesWaiting();
       if (waiting_ > 0) {
         // One byte at a time: a byte the key at hand does not need stays in the tty for the
@@ -266,8 +289,7 @@ std::optional<Key> TtyTerminal::takeKey(bool block) {
         const ssize_t n = ::read(in_, &byte, 1);
         if (n == 1) {
           --waiting_;
-          if (auto key = decoder_.feed(byte)) return key;
-          pendingSince_ = Clock::now();
+          if (auto key = decoder_.feed(byte, now())) return key;
           continue;
         }
         waiting_ = 0;
@@ -275,13 +297,9 @@ std::optional<Key> TtyTerminal::takeKey(bool block) {
         terminalGone();  // end of file or EIO: the terminal hung up
       }
       if (decoder_.pending()) {
-        const auto quiet = Clock::now() - pendingSince_;
-        if (quiet >= KeyDecoder::kEscDelay) {
-          if (auto key = decoder_.timeout()) return key;
-          continue;
-        }
         if (!block) return std::nullopt;
-        if (waitEvent(true, KeyDecoder::kEscDelay - quiet)) waiting_ = 1;
+        const auto left = std::max(decoder_.deadline() - now(), KeyDecoder::Time::zero());
+        if (waitEvent(true, left)) waiting_ = 1;
         continue;
       }
     }
@@ -297,7 +315,7 @@ Key TtyTerminal::waitKey() { return *takeKey(true); }
 std::optional<Key> TtyTerminal::pollKey() { return takeKey(false); }
 
 void TtyTerminal::bell() {
-  if (state_ == State::Entered) writeAll("\a");
+  if (state_ == State::Entered) send(Painter::bellSequence());
 }
 
 void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
@@ -313,9 +331,12 @@ void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
 void TtyTerminal::leave(Leave how) {
   if (state_ == State::Restored) return;
   if (state_ == State::KeptPicture && how == Leave::KeepPicture) return;
-  std::string bytes = Painter::leaveSequence(how == Leave::Restore);
-  if (how == Leave::Restore && !altScreen_) bytes += kClearScreen;
-  writeFully(out_, bytes);  // a terminal that went away takes nothing; leaving goes on
+  // Nothing to undo on the screen when the set-up never went out and no picture was handed on.
+  if (setUp_.empty() || handedOver_) {
+    std::string bytes = Painter::leaveSequence(how == Leave::Restore);
+    if (how == Leave::Restore && !altScreen_) bytes += Painter::clearSequence();
+    writeFully(out_, bytes);  // a terminal that went away takes nothing; leaving goes on
+  }
   if (state_ == State::Entered) {
     tcsetattr(in_, TCSANOW, &saved_);
     restoreSignals();

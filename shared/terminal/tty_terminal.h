@@ -17,9 +17,12 @@ namespace quill {
 
 class TtyTerminal : public Terminal {
  public:
-  // Takes over the terminal on standard input and output. Throws Fault with a message saying
-  // that a terminal is needed when there is none, TERM is unset or "dumb".
-  static std::unique_ptr<TtyTerminal> open();
+  // Takes over the terminal on standard input and output. `handedOver`: a program of the system
+  // handed the terminal over already set up, its picture on the alternate screen; the screens
+  // are not switched again. The set-up goes out with the first paint, in the same write.
+  // Throws Fault with a message saying that a terminal is needed when there is none, TERM is
+  // unset or "dumb".
+  static std::unique_ptr<TtyTerminal> open(bool handedOver = false);
   ~TtyTerminal() override;
 
   void present(const Screen& screen) override;
@@ -36,7 +39,8 @@ class TtyTerminal : public Terminal {
  private:
   enum class State { Entered, KeptPicture, Restored };
 
-  TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen);
+  TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen,
+              bool handedOver);
   // Takes one key. With `block` it waits for one; without, it takes only bytes already there.
   std::optional<Key> takeKey(bool block);
   // Sleeps until input (when `input`), a signal, a hang-up, or `timeout` (negative: no limit).
@@ -52,8 +56,9 @@ class TtyTerminal : public Terminal {
   void repaint();
   // The number of bytes waiting in the tty's input queue.
   int bytesWaiting();
-  // Writes all the bytes. Throws SessionEnded when the terminal takes no output.
-  void writeAll(const std::string& bytes);
+  // Writes all the bytes, after the set-up when that has not gone out yet, in one write. Throws
+  // SessionEnded when the terminal takes no output.
+  void send(const std::string& bytes);
   void installSignals();
   void restoreSignals() noexcept;
 
@@ -61,15 +66,17 @@ class TtyTerminal : public Terminal {
   int out_;
   termios saved_;
   Capabilities caps_;
-  bool altScreen_;
+  bool altScreen_;  // terminfo: the terminal has an alternate screen
   Painter painter_;
+  std::string setUp_;         // the set-up bytes, until they go out with the first write
+  bool handedOver_;           // the program before left its picture on the terminal
+  bool windowExact_ = false;  // the window is exactly 80 x 25
   Screen last_;
   bool presented_ = false;
   State state_ = State::Entered;
   bool tooSmall_ = false;
   KeyDecoder decoder_;
   int waiting_ = 0;  // bytes known to wait in the input queue
-  std::chrono::steady_clock::time_point pendingSince_{};
 };
 
 // True when the locale's character set is UTF-8.

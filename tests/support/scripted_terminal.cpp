@@ -9,13 +9,15 @@ void ScriptedTerminal::type(std::string_view bytes) {
 }
 
 std::optional<Key> ScriptedTerminal::decodeNext() {
+  // The bytes of one type() call come together; the line is then quiet for the ESC delay.
   while (next_ < bytes_.size() || decoder_.pending()) {
     while (!quietAt_.empty() && quietAt_.front() <= next_) {
       quietAt_.pop_front();
-      if (auto key = decoder_.timeout()) return key;
+      now_ += KeyDecoder::kEscDelay;
+      if (auto key = decoder_.noByteBy(now_)) return key;
     }
-    if (next_ >= bytes_.size()) return decoder_.timeout();
-    if (auto key = decoder_.feed(static_cast<unsigned char>(bytes_[next_++]))) return key;
+    if (next_ >= bytes_.size()) return decoder_.noByteBy(now_ + KeyDecoder::kEscDelay);
+    if (auto key = decoder_.feed(static_cast<unsigned char>(bytes_[next_++]), now_)) return key;
   }
   return std::nullopt;
 }

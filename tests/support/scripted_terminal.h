@@ -50,6 +50,7 @@ class ScriptedTerminal : public Terminal {
   std::size_t next_ = 0;
   std::deque<std::size_t> quietAt_;
   KeyDecoder decoder_;
+  KeyDecoder::Time now_{};  // the script's own clock
   Screen shown_;
   int bells_ = 0;
   int presents_ = 0;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quill {
@@ -15,15 +17,21 @@ Key named(KeyName name, int number = 0) { return Key::named(name, number); }
 Key fn(int n) { return Key::named(KeyName::Function, n); }
 const Key kUnknown = Key::named(KeyName::Unknown);
 
-// The keys that bursts of bytes give, with the line quiet (a timeout) after each burst.
+using Time = KeyDecoder::Time;
+using std::chrono::milliseconds;
+
+// The keys that bursts of bytes give: the bytes of a burst come together, then the line is
+// quiet for a second.
 std::vector<Key> decode(const std::vector<std::string>& bursts) {
   KeyDecoder decoder;
   std::vector<Key> keys;
+  Time now{};
   for (const std::string& burst : bursts) {
     for (const char c : burst) {
-      if (auto key = decoder.feed(static_cast<unsigned char>(c))) keys.push_back(*key);
+      if (auto key = decoder.feed(static_cast<unsigned char>(c), now)) keys.push_back(*key);
     }
-    if (auto key = decoder.timeout()) keys.push_back(*key);
+    now += std::chrono::seconds(1);
+    while (auto key = decoder.noByteBy(now)) keys.push_back(*key);
     EXPECT_FALSE(decoder.pending());
   }
   return keys;
@@ -120,43 +128,100 @@ INSTANTIATE_TEST_SUITE_P(
                 {kUnknown, kUnknown, kUnknown, kUnknown}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
-TEST(KeyDecoder, SequenceSplitAcrossTwoFeedsWithoutAQuietLine) {
+// Bytes with the times they came (ms after the first), and the quiet checks between them.
+struct TimedCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> events;  // time in ms; bytes, or "" for noByteBy
+  std::vector<Key> keys;
+};
+
+class KeyTimingTest : public testing::TestWithParam<TimedCase> {};
+
+TEST_P(KeyTimingTest, GivesTheKeys) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.feed(0x1b));
+  std::vector<Key> keys;
+  for (const auto& [ms, bytes] : GetParam().events) {
+    const Time at = milliseconds(ms);
+    if (bytes.empty()) {
+      if (auto key = decoder.noByteBy(at)) keys.push_back(*key);
+    }
+    for (const char c : bytes) {
+      if (auto key = decoder.feed(static_cast<unsigned char>(c), at)) keys.push_back(*key);
+    }
+    // A key that waits behind another is there at once.
+    while (decoder.pending() && decoder.deadline() <= at) {
+      auto key = decoder.noByteBy(at);
+      if (!key) break;
+      keys.push_back(*key);
+    }
+  }
+  EXPECT_EQ(describeAll(keys), describeAll(GetParam().keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoneEscWaits50Ms, KeyTimingTest,
+    testing::Values(
+        TimedCase{"NothingBy49MsKeepsWaiting", {{0, "\x1b"}, {49, ""}}, {}},
+        TimedCase{"NothingBy50MsIsEsc", {{0, "\x1b"}, {50, ""}}, {named(KeyName::Escape)}},
+        TimedCase{"NothingBy50MsAfterAQuietCheckAt49",
+                  {{0, "\x1b"}, {49, ""}, {50, ""}},
+                  {named(KeyName::Escape)}},
+        TimedCase{"BracketAndLetterAt49MsJoinIt", {{0, "\x1b"}, {49, "[A"}}, {named(KeyName::Up)}},
+        TimedCase{"BracketAt50MsIsEscThenABracket",
+                  {{0, "\x1b"}, {50, "[A"}},
+                  {named(KeyName::Escape), ch('['), ch('A')}},
+        TimedCase{"LetterAt49MsIsAlt", {{0, "\x1b"}, {49, "x"}}, {named(KeyName::Alt, 'x')}},
+        TimedCase{"LetterAt50MsIsEscThenTheLetter",
+                  {{0, "\x1b"}, {50, "x"}},
+                  {named(KeyName::Escape), ch('x')}},
+        TimedCase{"EachByteOfASlowSequenceRestartsTheWait",
+                  {{0, "\x1b"}, {49, "["}, {98, "1"}, {147, "~"}},
+                  {named(KeyName::Home)}},
+        TimedCase{"ASequenceCutOffFor50MsIsUnknown",
+                  {{0, "\x1b[1"}, {50, ""}, {60, "~"}},
+                  {kUnknown, ch('~')}},
+        TimedCase{"AUtf8CharacterCutOffFor50MsIsUnknown",
+                  {{0, "\xE2\x96"}, {50, "\x80"}},
+                  {kUnknown, kUnknown}},
+        TimedCase{"AUtf8CharacterAt49MsIsWhole", {{0, "\xE2\x96"}, {49, "\x80"}}, {ch(U'\u2580')}},
+        TimedCase{"EscAfterEscAt50MsIsTwoEscs",
+                  {{0, "\x1b"}, {50, "\x1b"}, {100, ""}},
+                  {named(KeyName::Escape), named(KeyName::Escape)}},
+        TimedCase{"NothingHeldGivesNothing", {{0, ""}, {10, "a"}, {100, ""}}, {ch('a')}}),
+    [](const testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoder, TheDeadlineIs50MsAfterTheLastHeldByte) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.pending());
+  decoder.feed(0x1b, milliseconds(100));
   EXPECT_TRUE(decoder.escPending());
-  EXPECT_FALSE(decoder.feed('['));
-  EXPECT_TRUE(decoder.escPending());
-  EXPECT_EQ(decoder.feed('B'), named(KeyName::Down));
+  EXPECT_EQ(decoder.deadline(), milliseconds(150));
+  decoder.feed('[', milliseconds(120));
+  EXPECT_EQ(decoder.deadline(), milliseconds(170));
+  EXPECT_EQ(decoder.feed('B', milliseconds(130)), named(KeyName::Down));
   EXPECT_FALSE(decoder.pending());
 }
 
 TEST(KeyDecoder, Utf8SplitAcrossTwoFeedsIsPendingButNoEsc) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.feed(0xE2));
-  EXPECT_FALSE(decoder.feed(0x96));
+  EXPECT_FALSE(decoder.feed(0xE2, Time{}));
+  EXPECT_FALSE(decoder.feed(0x96, Time{}));
   EXPECT_TRUE(decoder.pending());
   EXPECT_FALSE(decoder.escPending());
-  EXPECT_EQ(decoder.feed(0x80), ch(U'\u2580'));
+  EXPECT_EQ(decoder.feed(0x80, Time{}), ch(U'\u2580'));
   EXPECT_FALSE(decoder.pending());
-}
-
-TEST(KeyDecoder, TimeoutWithNothingHeldGivesNothing) {
-  KeyDecoder decoder;
-  EXPECT_FALSE(decoder.timeout());
-  EXPECT_EQ(decoder.feed('a'), ch('a'));
-  EXPECT_FALSE(decoder.timeout());
 }
 
 TEST(KeyDecoder, AFloodInsideOneSequenceGivesOneUnknownKey) {
   KeyDecoder decoder;
-  decoder.feed(0x1b);
-  decoder.feed('[');
+  decoder.feed(0x1b, Time{});
+  decoder.feed('[', Time{});
   for (int i = 0; i < 100000; ++i)
-    ASSERT_FALSE(decoder.feed(static_cast<unsigned char>('1' + i % 9)));
+    ASSERT_FALSE(decoder.feed(static_cast<unsigned char>('1' + i % 9), Time{}));
   EXPECT_TRUE(decoder.escPending());
-  EXPECT_EQ(decoder.feed('A'), kUnknown);
+  EXPECT_EQ(decoder.feed('A', Time{}), kUnknown);
   EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(decoder.feed('q'), ch('q'));
+  EXPECT_EQ(decoder.feed('q', Time{}), ch('q'));
 }
 
 TEST(KeyDecoder, Describe) {

@@ -23,6 +23,7 @@ constexpr int kAnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 1
 struct Setup {
   const char* name;
   Capabilities caps;
+  bool windowExact = false;  // the terminal's window is exactly 80 x 25
 };
 
 // Whether the model shows the screen: every cell's glyph and colours, and the cursor.
@@ -77,6 +78,8 @@ class PainterTest : public testing::TestWithParam<Setup> {
   Painter painter_{caps_};
   TerminalModel model_{caps_.bce};
   Screen screen_;
+
+  void SetUp() override { painter_.setWindowExact(GetParam().windowExact); }
 
   std::string present() {
     const std::string out = painter_.paint(screen_);
@@ -259,16 +262,46 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PainterTest,
                                          Setup{"Colours8Bce", {8, true, true}},
                                          Setup{"Colours256", {256, false, true}},
                                          Setup{"Colours256Bce", {256, true, true}},
+                                         Setup{"Colours256BceExactWindow", {256, true, true}, true},
+                                         Setup{"Colours8ExactWindow", {8, false, true}, true},
                                          Setup{"Colours16BceAscii", {16, true, false}},
                                          Setup{"Colours8Ascii", {8, false, false}}),
                          [](const testing::TestParamInfo<Setup>& info) {
                            return std::string(info.param.name);
                          });
 
+// A whole-window erase only where it colours nothing outside the screen: a window of exactly
+// 80 x 25 whose terminal erases in the current background. Elsewhere blanks go run by run.
+TEST(Painter, TheFirstPaintErasesTheWholeWindowOnlyWhereItIsExactlyTheScreen) {
+  Screen screen;
+  screen.setColours(15, 1);
+  screen.clear();
+  screen.move(10, 30);
+  screen.write("HELLO");
+  const struct {
+    bool bce;
+    bool exact;
+    bool erasesWindow;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    Painter painter(Capabilities{256, c.bce, true});
+    painter.setWindowExact(c.exact);
+    const std::string first = painter.paint(screen);
+    EXPECT_EQ(first.find("\x1b[2J") != std::string::npos, c.erasesWindow)
+        << "bce " << c.bce << ", exact " << c.exact;
+    if (c.erasesWindow) {
+      EXPECT_NE(first.find("\x1b[0;97;44m\x1b[2J"), std::string::npos) << first;
+      EXPECT_EQ(first.find('X'), std::string::npos) << first;  // no run erased after it
+    }
+  }
+}
+
 TEST(Painter, SessionSequences) {
-  const std::string enter = Painter::enterSequence();
-  EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);
+  for (const bool switchScreen : {true, false}) {
+    const std::string enter = Painter::enterSequence(switchScreen);
+    EXPECT_EQ(enter.find("\x1b[?1049h") != std::string::npos, switchScreen);
+    EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);
+  }
   for (const bool leaveAlt : {false, true}) {
     const std::string leave = Painter::leaveSequence(leaveAlt);
     EXPECT_NE(leave.find("\x1b[0m"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +71,7 @@ std::string faultOf(Action action) {
 }
 
 TEST_F(LpPrinterTest, LinesGoOutAsUtf8GlyphsEndedByLf) {
-  LpPrinter printer(true);
+  LpPrinter printer;
   printer.line("MATCH # 1");
   printer.line("NAME: \x84\xDB\x01");
   printer.line("");
@@ -80,15 +81,18 @@ TEST_F(LpPrinterTest, LinesGoOutAsUtf8GlyphsEndedByLf) {
   EXPECT_EQ(readFile("log/stdout"), "/dev/null\n");
 }
 
-TEST_F(LpPrinterTest, WithoutUtf8LinesGoOutAsAsciiStandIns) {
-  LpPrinter printer(false);
+TEST_F(LpPrinterTest, LinesGoOutAsUtf8GlyphsInALocaleWithoutUtf8Too) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  LpPrinter printer;
   printer.line("A\xDB\x84");
   printer.endJob();
-  EXPECT_EQ(job(0), "A#?\n");
+  std::setlocale(LC_CTYPE, before.c_str());
+  EXPECT_EQ(job(0), "A\xE2\x96\x88\xC3\xA4\n");
 }
 
 TEST_F(LpPrinterTest, EachEndJobIsOneJobAndAnEmptyJobStartsNoLp) {
-  LpPrinter printer(true);
+  LpPrinter printer;
   printer.endJob();
   EXPECT_EQ(readFile("log/args"), "<missing>");
   printer.line("ONE");
@@ -105,7 +109,7 @@ TEST_F(LpPrinterTest, LpGetsNoDescriptorOfTheProgram) {
   RecordingPrinter unused;
   FileStore files(unused);
   files.open(Mode::Append, 2, "DATAFILE", "answer file");
-  LpPrinter printer(true);
+  LpPrinter printer;
   printer.line("X");
   printer.endJob();
   std::string fds = readFile("log/fds");
@@ -114,7 +118,7 @@ TEST_F(LpPrinterTest, LpGetsNoDescriptorOfTheProgram) {
 
 TEST_F(LpPrinterTest, AFailedJobIsAFaultWithWhatLpSaid) {
   mode("fail");
-  LpPrinter printer(true);
+  LpPrinter printer;
   printer.line("X");
   EXPECT_EQ(faultOf([&] { printer.endJob(); }),
             "printer: lp failed: lp: Error - no default destination");
@@ -123,14 +127,14 @@ TEST_F(LpPrinterTest, AFailedJobIsAFaultWithWhatLpSaid) {
 
 TEST_F(LpPrinterTest, AFailureWithoutAMessageGivesTheStatus) {
   mode("silentfail");
-  LpPrinter printer(true);
+  LpPrinter printer;
   printer.line("X");
   EXPECT_EQ(faultOf([&] { printer.endJob(); }), "printer: lp failed: exit status 3");
 }
 
 TEST_F(LpPrinterTest, AnLpThatStopsReadingIsAFaultAtALine) {
   mode("quit");
-  LpPrinter printer(true);
+  LpPrinter printer;
   std::string fault = "<no fault>";
   const std::string text(100, 'L');
   for (int i = 0; i < 10000 && fault == "<no fault>"; ++i) {
@@ -142,7 +146,7 @@ TEST_F(LpPrinterTest, AnLpThatStopsReadingIsAFaultAtALine) {
 
 TEST_F(LpPrinterTest, ALongJobArrivesWholeWhileLpTalksOnStandardError) {
   mode("noisy");
-  LpPrinter printer(true);
+  LpPrinter printer;
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
     std::string text = "LINE " + std::to_string(i) + std::string(70, '.');
@@ -156,7 +160,7 @@ TEST_F(LpPrinterTest, ALongJobArrivesWholeWhileLpTalksOnStandardError) {
 TEST_F(LpPrinterTest, MissingLpIsAFault) {
   fs::create_directory("empty");
   ::setenv("PATH", (dir_.path() / "empty").c_str(), 1);
-  LpPrinter printer(true);
+  LpPrinter printer;
   EXPECT_EQ(faultOf([&] { printer.line("X"); }), "printer: cannot start lp: not found on PATH");
   EXPECT_EQ(faultOf([&] { printer.endJob(); }), "<no fault>");
 }
@@ -164,7 +168,7 @@ TEST_F(LpPrinterTest, MissingLpIsAFault) {
 TEST_F(LpPrinterTest, AbandonAndTheDestructorHandOverWhatWasSentAndNeverThrow) {
   mode("fail");
   {
-    LpPrinter printer(true);
+    LpPrinter printer;
     printer.line("FIRST");
     printer.abandon();
     printer.line("SECOND");
