@@ -1,0 +1,54 @@
+// quill find: the records whose one answer equals a value exactly, as QXFIND matches them.
+#include "commands.h"
+#include "database.h"
+#include "failure.h"
+#include "fields.h"
+#include "item_limit.h"
+#include "lossless.h"
+#include "progress.h"
+#include "records.h"
+#include "rows_out.h"
+
+namespace quill::cli {
+
+int runFind(const std::string& fieldFile, const std::string& answerFile, const std::string& match,
+            const FindOptions& options, const CommonOptions& common) {
+  Database db = openDatabase(fieldFile, answerFile);
+  const auto eq = match.find('=');
+  if (eq == std::string::npos) throw Failure("\"" + shownName(match) + "\" is not FIELD=VALUE");
+  const int field = resolveField(db.names, match.substr(0, eq));
+  std::string value;
+  if (const auto refusal = lossless::appendBytes(value, std::string_view(match).substr(eq + 1))) {
+    throw Failure("the value to find: character " + std::to_string(refusal->character) + ": " +
+                  refusal->reason);
+  }
+  const Format format = options.format.empty() ? Format::Report : formatNamed(options.format);
+
+  Output out("-");
+  RowWriter writer(format, db.names, true, out);
+  writer.header();
+  const int fd = db.answers->descriptor();
+  Progress progress(fileSize(fd), common.quiet);
+  RecordLines lines(fd, answerFile, true, kMaxItemBytes);
+  RecordLine line;
+  long long matches = 0;
+  try {
+    while (matches != options.limit && lines.next(line)) {
+      if (!line.isRecord()) [[unlikely]] {
+        notARecord(answerFile, line);
+      }
+      if (line.items[static_cast<std::size_t>(field)] == value) [[unlikely]] {
+        writer.row(line.number, line.items);
+        ++matches;
+      }
+      progress.update(line.nextOffset);
+    }
+  } catch (...) {
+    out.flush();  // the matches before the bad line stay printed
+    throw;
+  }
+  out.commit();
+  return matches > 0 ? kDone : kFound;
+}
+
+}  // namespace quill::cli

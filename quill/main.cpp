@@ -1,0 +1,4 @@
+// quill: the program's entry point.
+#include "command_line.h"
+
+int main(int argc, char** argv) { return quill::cli::run(argc, argv); }

@@ -1,0 +1,67 @@
+// RecordLines: an answer or field file read line by line, each line split into its items at the
+// commas, with its number, its byte offset and its line end; memory bounded by the longest line
+// it agrees to hold.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles.h"
+
+namespace quill {
+
+enum class LineEnd { CrLf, Lf, None };
+
+struct RecordLine {
+  long long number = 0;  // 1 for the first line
+  long long offset = 0;  // of the line's first byte, 0 for the file's first
+  long long nextOffset = 0;  // of the byte after its line end
+  LineEnd end = LineEnd::CrLf;
+  long long itemCount = 0;  // commas + 1
+  // Where the first item longer than the bound began, or -1.
+  long long longItemOffset = -1;
+  // The line's bytes without its line end, and its first ten items: valid when held.
+  bool held = false;
+  std::string_view bytes;
+  std::array<std::string_view, kFieldCount> items;
+  // True when the line is a record the readers take as one: ten items, each within the bound.
+  bool isRecord() const { return held && itemCount == kFieldCount; }
+};
+
+class RecordLines {
+ public:
+  // Reads the open descriptor `fd` (not closed here) from its current offset. With `hold`,
+  // lines of at most ten items within `maxItem` bytes each are kept whole; without, none is
+  // (the counts and ends are still found). Throws Fault on a failed read, naming `name`.
+  RecordLines(int fd, std::string name, bool hold, std::size_t maxItem);
+  RecordLines(const RecordLines&) = delete;
+  RecordLines& operator=(const RecordLines&) = delete;
+
+  // Reads the next line into `line`; false at the end of the file. The views in `line` stay
+  // valid until the next call.
+  bool next(RecordLine& line);
+  // Bytes read from the file so far.
+  long long bytesRead() const { return base_ + static_cast<long long>(end_); }
+
+ private:
+  // Reads more bytes after end_, keeping the line that begins at lineStart_ when it is held;
+  // false at the end of the file.
+  bool refill(RecordLine& line, bool& holding);
+
+  int fd_;
+  std::string name_;
+  bool hold_;
+  std::size_t maxItem_;
+  std::vector<char> buffer_;
+  long long base_ = 0;     // file offset of buffer_[0]
+  std::size_t pos_ = 0;    // next unread byte
+  std::size_t end_ = 0;    // end of the bytes read
+  char lastDropped_ = 0;   // the last byte dropped from the buffer while not holding
+  long long lineNumber_ = 0;
+  bool atEnd_ = false;
+};
+
+}  // namespace quill

@@ -1,0 +1,148 @@
+// AnswerRewrite: the lock (flock, the one QXSTART takes for each append), the check that the
+// locked file is still the file of that name, the temporary and the rename.
+#include "rewrite.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "failure.h"
+#include "fault.h"
+#include "safe_write.h"
+
+namespace quill::cli {
+namespace {
+
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+// The file a name stands for: a symbolic link is followed, so that the link stays a link.
+std::string resolvedPath(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return name;
+  return resolved;
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
+}
+
+}  // namespace
+
+AnswerRewrite::AnswerRewrite(const std::string& name, bool create,
+                             std::chrono::milliseconds patience)
+    : name_(name), path_(resolvedPath(name)) {
+  openLocked(create, patience);
+  try {
+    TempFile temp = createTempBeside(path_, "new");
+    temporary_ = temp.path;
+    new_ = temp.fd;
+    struct stat st {};
+    if (::fstat(old_, &st) == 0) {
+      ::fchmod(new_, st.st_mode & 07777);
+      [[maybe_unused]] const int ignored = ::fchown(new_, st.st_uid, st.st_gid);
+    }
+  } catch (...) {
+    ::close(old_);
+    throw;
+  }
+}
+
+void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  if (name_.empty()) throw systemFault("cannot open answer file", name_, ENOENT);
+  for (;;) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (create) flags |= O_CREAT;
+    int fd;
+    do {
+      fd = ::open(path_.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw systemFault("cannot open answer file", name_, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = errno;
+      ::close(fd);
+      if (st.st_mode != 0 && !S_ISREG(st.st_mode)) {
+        throw Fault("cannot open answer file " + quoted(name_) + ": it is " + kindOf(st.st_mode) +
+                    ", not a regular file");
+      }
+      throw systemFault("cannot open answer file", name_, err);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        const int err = errno;
+        ::close(fd);
+        throw systemFault("cannot lock answer file", name_, err);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        throw Failure(shownName(name_) + ": answer file is in use (another quill or QXSTART " +
+                      "holds its lock); nothing was changed");
+      }
+      std::this_thread::sleep_for(kLockRetry);
+    }
+    // A rewrite that held the lock before may have renamed a new file over this one.
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      old_ = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+AnswerRewrite::~AnswerRewrite() {
+  if (new_ >= 0) ::close(new_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (old_ >= 0) ::close(old_);  // releases the lock
+}
+
+void AnswerRewrite::commit(bool backup) {
+  syncFile(new_, name_);
+  if (backup) {
+    // The old file itself becomes NAME~: a second link to it, renamed into place.
+    const std::string backupName = path_ + "~";
+    TempFile link = createTempBeside(backupName, "backup");
+    ::close(link.fd);
+    ::unlink(link.path.c_str());
+    if (::link(path_.c_str(), link.path.c_str()) != 0) {
+      // No hard links here: copy the old bytes instead.
+      const int fd = ::open(link.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) throw systemFault("cannot write the backup", backupName, errno);
+      try {
+        if (::lseek(old_, 0, SEEK_SET) < 0) throw systemFault("cannot read", name_, errno);
+        copyRest(old_, fd, name_, backupName);
+        syncFile(fd, backupName);
+      } catch (...) {
+        ::close(fd);
+        ::unlink(link.path.c_str());
+        throw;
+      }
+      ::close(fd);
+    }
+    if (::rename(link.path.c_str(), backupName.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(link.path.c_str());
+      throw systemFault("cannot write the backup", backupName, err);
+    }
+  }
+  renameInto(temporary_, path_);
+  temporary_.clear();
+}
+
+}  // namespace quill::cli
