@@ -39,8 +39,7 @@ void lineProblems(Problems& problems, const RecordLine& line, const char* item) 
                                   atByte(line.longItemOffset));
   }
   if (line.end == LineEnd::Lf) {
-    problems.add(line.number,
-                 "line ends in LF alone, not CR LF" + atByte(line.nextOffset - 1));
+    problems.add(line.number, "line ends in LF alone, not CR LF" + atByte(line.nextOffset - 1));
   } else if (line.end == LineEnd::None) {
     problems.add(line.number, "the last line has no line end, as after a cut-off write" +
                                   atByte(line.nextOffset - 1));
@@ -64,8 +63,8 @@ long long checkFieldFile(OpenFile& file, const std::string& name) {
   }
   if (count != kFieldCount) {
     problems.add(count == 0 ? 1 : std::min<long long>(count, kFieldCount + 1),
-                 "the field file has " + std::to_string(count) + " line" +
-                     (count == 1 ? "" : "s") + ", not 10");
+                 "the field file has " + std::to_string(count) + " line" + (count == 1 ? "" : "s") +
+                     ", not 10");
   }
   return problems.count();
 }

@@ -75,9 +75,9 @@ int run(int argc, char** argv) {
   exportCmd->add_option("-o,--output", output, "Write to FILE (all or nothing); - for stdout");
 
   ImportOptions import;
-  CLI::App* importCmd = subcommand(
-      app, "import", "Add rows (as export writes them) as records at the end, all or nothing",
-      common);
+  CLI::App* importCmd =
+      subcommand(app, "import",
+                 "Add rows (as export writes them) as records at the end, all or nothing", common);
   databaseArguments(importCmd, fieldFile, answerFile);
   importCmd->add_option("FILE", import.input, "The rows; - (default) for standard input");
   importCmd->add_option("--format", import.format, "csv (default), tsv or jsonl")

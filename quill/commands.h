@@ -20,8 +20,8 @@ struct FindOptions {
   std::string format;    // empty for the printer report's lines
   long long limit = -1;  // stop after this many matches; -1 for no limit
 };
-int runFind(const std::string& fieldFile, const std::string& answerFile,
-            const std::string& match, const FindOptions& options, const CommonOptions& common);
+int runFind(const std::string& fieldFile, const std::string& answerFile, const std::string& match,
+            const FindOptions& options, const CommonOptions& common);
 
 int runExport(const std::string& fieldFile, const std::string& answerFile,
               const std::string& format, const std::string& output, const CommonOptions& common);

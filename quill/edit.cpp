@@ -124,8 +124,8 @@ int runRemove(const std::string& fieldFile, const std::string& answerFile,
     a.field = resolveField(names, where.substr(0, eq));
     if (const auto refusal =
             lossless::appendBytes(a.value, std::string_view(where).substr(eq + 1))) {
-      throw Failure("the value of --where: character " + std::to_string(refusal->character) +
-                    ": " + refusal->reason);
+      throw Failure("the value of --where: character " + std::to_string(refusal->character) + ": " +
+                    refusal->reason);
     }
     match = a;
   }

@@ -49,7 +49,8 @@ std::string answerProblem(std::string_view bytes) {
     }
   }
   if (bytes.size() > kMaxItemBytes) {
-    return "it is longer than " + std::to_string(kMaxItemBytes) + " bytes, the most an answer can be";
+    return "it is longer than " + std::to_string(kMaxItemBytes) +
+           " bytes, the most an answer can be";
   }
   return {};
 }

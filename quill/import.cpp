@@ -96,8 +96,8 @@ void checkHeader(const RowReader& reader, const FieldNames& names,
 
 // One row as a record line with its CR LF, or a Failure naming the line and column.
 void appendRecordLine(std::string& out, const RowReader& reader, const Columns& columns,
-                      const std::vector<std::string>& values,
-                      const std::vector<std::string>& keys, Record& record) {
+                      const std::vector<std::string>& values, const std::vector<std::string>& keys,
+                      Record& record) {
   for (auto& answer : record) answer.clear();
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::size_t field = columns.fieldOf(reader, keys, i);

@@ -41,11 +41,10 @@ void Progress::draw(long long done) {
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0;
   char line[128];
-  const int n = std::snprintf(line, sizeof line, "\rquill: %lld of %lld MB (%d%%), %.0f MB/s   ",
-                              done / 1000000, total_ / 1000000,
-                              static_cast<int>(100.0 * static_cast<double>(done) /
-                                               static_cast<double>(total_)),
-                              rate);
+  const int n = std::snprintf(
+      line, sizeof line, "\rquill: %lld of %lld MB (%d%%), %.0f MB/s   ", done / 1000000,
+      total_ / 1000000,
+      static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total_)), rate);
   writeErr(line, n);
 }
 

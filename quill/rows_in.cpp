@@ -156,14 +156,30 @@ std::string RowReader::jsonString() {
     c = get();
     char32_t ch = 0;
     switch (c) {
-      case '"': ch = '"'; break;
-      case '\\': ch = '\\'; break;
-      case '/': ch = '/'; break;
-      case 'b': ch = '\b'; break;
-      case 'f': ch = '\f'; break;
-      case 'n': ch = '\n'; break;
-      case 'r': ch = '\r'; break;
-      case 't': ch = '\t'; break;
+      case '"':
+        ch = '"';
+        break;
+      case '\\':
+        ch = '\\';
+        break;
+      case '/':
+        ch = '/';
+        break;
+      case 'b':
+        ch = '\b';
+        break;
+      case 'f':
+        ch = '\f';
+        break;
+      case 'n':
+        ch = '\n';
+        break;
+      case 'r':
+        ch = '\r';
+        break;
+      case 't':
+        ch = '\t';
+        break;
       case 'u': {
         const auto hex4 = [&]() {
           char32_t v = 0;
@@ -219,8 +235,8 @@ bool RowReader::nextJson(std::vector<std::string>& values, std::vector<std::stri
         skipJsonBlanks();
         if (get() != ':') refuse("a key without ':' after it");
         skipJsonBlanks();
-        if (peek() != '"') refuse("the value of key " + std::to_string(keys.size()) +
-                                  " is not a string");
+        if (peek() != '"')
+          refuse("the value of key " + std::to_string(keys.size()) + " is not a string");
         values.push_back(jsonString());
         skipJsonBlanks();
         c = get();

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <vector>
 
 #include "fault.h"
@@ -90,8 +90,8 @@ void copyRange(int in, long long from, long long length, int out, const std::str
   // The kernel copies without a trip through this process where it can.
   loff_t offset = from;
   while (length > 0) {
-    const ssize_t n = ::copy_file_range(in, &offset, out, nullptr,
-                                        static_cast<std::size_t>(length), 0);
+    const ssize_t n =
+        ::copy_file_range(in, &offset, out, nullptr, static_cast<std::size_t>(length), 0);
     if (n > 0) {
       length -= n;
       continue;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "fault.h"
 #include "open_file.h"
@@ -35,6 +36,14 @@ void FileStore::open(Mode mode, int number, const std::string& name, std::string
   if (!validNumber(number)) throw badNumber("open", number);
   files_[number - 1].reset();
   files_[number - 1] = std::make_unique<OpenFile>(mode, name, role);
+  files_[number - 1]->setLockWait(lockWait_);
+}
+
+void FileStore::setLockWait(LockWait wait) {
+  lockWait_ = std::move(wait);
+  for (auto& f : files_) {
+    if (f) f->setLockWait(lockWait_);
+  }
 }
 
 OpenFile& FileStore::file(int number, std::string_view doing) {

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "file_mode.h"
+#include "open_file.h"
 #include "printer.h"
 
 namespace quill {
-
-class OpenFile;
 
 class FileStore {
  public:
@@ -54,11 +53,17 @@ class FileStore {
 
   Printer& printer() { return printer_; }
 
+  // What the appends do between two tries of an answer file's lock held by another program
+  // (see OpenFile::writeLine): by default they sleep; the answer program waits on its terminal,
+  // so that a signal still ends it.
+  void setLockWait(LockWait wait);
+
  private:
   OpenFile& file(int number, std::string_view doing);
 
   Printer& printer_;
   std::array<std::unique_ptr<OpenFile>, 2> files_;
+  LockWait lockWait_;
 };
 
 }  // namespace quill

@@ -3,19 +3,19 @@
 #include "open_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <thread>
 
 #include "fault.h"
 #include "open_flags.h"
+#include "item_ends.h"
+#include "item_limit.h"
 
 namespace quill {
 namespace {
@@ -23,38 +23,9 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
 
-// The buffer holds this many bytes past its end, so that a block of 64 bytes can be loaded from
-// any position before the end of what was read; the bits of bytes past the end are masked off.
-constexpr size_t kBlock = 64;
-
-// One bit for each comma or LF among the 64 bytes at p, bit 0 for p[0]: the bytes that end an
-// item. (A CR is a byte of its item unless a LF follows it; the LF ends the item then.)
-inline uint64_t itemEndBits(const char* p) {
-#if defined(__SSE2__)
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const auto bitsAt = [&](int k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lf));
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
-  };
-  return bitsAt(0) | bitsAt(1) | bitsAt(2) | bitsAt(3);
-#else
-  uint64_t bits = 0;
-  for (size_t k = 0; k < kBlock; ++k) {
-    if (p[k] == ',' || p[k] == '\n') bits |= uint64_t{1} << k;
-  }
-  return bits;
-#endif
-}
-
-// The item end bits of the block at `base`, without those of bytes at or past `stop`.
-inline uint64_t itemEndBits(const char* base, const char* stop) {
-  uint64_t bits = itemEndBits(base);
-  const size_t left = static_cast<size_t>(stop - base);
-  if (left < kBlock) bits &= (uint64_t{1} << left) - 1;
-  return bits;
-}
+// The buffer holds this many bytes past its end, so that a block can be loaded from any position
+// before the end of what was read; the bits of bytes past the end are masked off.
+constexpr size_t kBlock = kItemBlock;
 
 // The first comma or LF in [p, stop), or stop; [p, stop) lies in the buffer.
 const char* findItemEnd(const char* p, const char* stop) {
@@ -147,11 +118,9 @@ int syncFolderOf(const std::string& name) {
   return err;
 }
 
-}  // namespace
-
-OpenFile::OpenFile(Mode mode, const std::string& name, std::string_view role)
-    : mode_(mode), name_(name), role_(role) {
-  const std::string what = "cannot open " + role_;
+// Opens `name` in `mode` as a regular file, blocking reads and writes; "O" empties it. Returns
+// the descriptor. Throws Fault, `what` first.
+int openRegular(Mode mode, const std::string& name, const std::string& what) {
   if (name.empty()) throw systemFault(what, name, ENOENT);
 
   bool created = false;
@@ -166,23 +135,22 @@ OpenFile::OpenFile(Mode mode, const std::string& name, std::string_view role)
     }
     throw systemFault(what, name, err);
   }
-  fd_ = fd;  // closed by hand on the failures below: no destructor runs for a throwing constructor
 
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     int err = errno;
-    ::close(fd_);
+    ::close(fd);
     throw systemFault(what, name, err);
   }
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd_);
+    ::close(fd);
     throw notRegular(what, name, st.st_mode);
   }
-  int flags = ::fcntl(fd_, F_GETFL);
+  int flags = ::fcntl(fd, F_GETFL);
   int err = 0;
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
   if (err == 0 && mode == Mode::Output && !created) {
-    while (::ftruncate(fd_, 0) != 0) {
+    while (::ftruncate(fd, 0) != 0) {
       if (errno != EINTR) {
         err = errno;
         break;
@@ -191,8 +159,54 @@ OpenFile::OpenFile(Mode mode, const std::string& name, std::string_view role)
   }
   if (err == 0 && created) err = syncFolderOf(name);
   if (err != 0) {
-    ::close(fd_);
+    ::close(fd);
     throw systemFault(what, name, err);
+  }
+  return fd;
+}
+
+// How long the append waits between two tries of the lock.
+constexpr std::chrono::milliseconds kLockRetry{10};
+
+// Releases the append lock however the write ends.
+struct AppendLock {
+  int fd = -1;
+  ~AppendLock() {
+    if (fd >= 0) ::flock(fd, LOCK_UN);
+  }
+};
+
+}  // namespace
+
+OpenFile::OpenFile(Mode mode, const std::string& name, std::string_view role)
+    : mode_(mode), name_(name), role_(role) {
+  fd_ = openRegular(mode, name, "cannot open " + role_);
+}
+
+bool OpenFile::lockForAppend() {
+  for (;;) {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      // A file system without locks (ENOLCK, EOPNOTSUPP...): the append goes in unlocked, as
+      // it always did.
+      if (errno != EWOULDBLOCK) return false;
+      if (lockWait_) {
+        lockWait_(kLockRetry);
+      } else {
+        std::this_thread::sleep_for(kLockRetry);
+      }
+    }
+    // A rewrite of the answer file renames its new file over the old one under this lock: once
+    // the lock is had, the open file must still be the one that has the name.
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd_, &open) == 0 && ::stat(name_.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+      return true;
+    }
+    const int fd = openRegular(Mode::Append, name_, "cannot open " + role_);
+    ::close(fd_);  // and its lock with it
+    fd_ = fd;
   }
 }
 
@@ -208,6 +222,9 @@ void OpenFile::writeLine(std::string_view text) {
   line.reserve(text.size() + 2);
   line += text;
   line += "\r\n";
+
+  AppendLock lock;
+  if (mode_ == Mode::Append && lockForAppend()) lock.fd = fd_;
 
   // Where this line begins: the end of the file for "A" (the size now), the offset for "O".
   off_t lineStart;
@@ -310,6 +327,7 @@ bool OpenFile::atEnd() {
 bool OpenFile::readItem(std::string& item) {
   item.clear();
   if (!fill()) return false;
+  const long long start = base_ + static_cast<long long>(pos_);
   do {
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
@@ -320,15 +338,33 @@ bool OpenFile::readItem(std::string& item) {
       ++pos_;
       // The CR of a CR LF, which may have come from the buffer before.
       if (*end == '\n' && !item.empty() && item.back() == '\r') item.pop_back();
+      if (item.size() > kMaxItemBytes) [[unlikely]] {
+        itemTooLong(start);
+      }
       return true;
     }
+    // One byte more than the bound may be the CR of a CR LF still to come.
+    if (item.size() > kMaxItemBytes + 1) [[unlikely]] {
+      itemTooLong(start);
+    }
   } while (fill());
-  return true;  // the end of the file ends a last line without a line end
+  // The end of the file ends a last line without a line end.
+  if (item.size() > kMaxItemBytes) [[unlikely]] {
+    itemTooLong(start);
+  }
+  return true;
+}
+
+void OpenFile::itemTooLong(long long start) const {
+  throw Fault("cannot read " + role_ + " " + quoted(name_) + ": the item that begins at byte " +
+              std::to_string(start + 1) + " is longer than " + std::to_string(kMaxItemBytes) +
+              " bytes, the most an item can be");
 }
 
 bool OpenFile::fill() {
   if (pos_ < end_) return true;
   if (buffer_.empty()) buffer_.resize(kBufferSize + kBlock);
+  base_ += static_cast<long long>(end_);
   pos_ = end_ = 0;
   for (;;) {
     ssize_t n = ::read(fd_, buffer_.data(), kBufferSize);

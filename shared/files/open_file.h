@@ -4,13 +4,20 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "file_mode.h"
 
 namespace quill {
+
+// What a wait for the lock of an answer file does between two tries: sleeps for the time given,
+// or throws to end the wait (the terminal's sleep ends it for a signal).
+using LockWait = std::function<void(std::chrono::milliseconds)>;
 
 class OpenFile {
  public:
@@ -24,8 +31,12 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   // Writes text then CR LF with one write and syncs the data to the disk. On any failure the
-  // file is cut back to its size before this line and a Fault is thrown.
+  // file is cut back to its size before this line and a Fault is thrown. In "A" the line goes in
+  // under an exclusive flock, waited for as long as it takes (through `lockWait`), into the
+  // file that has the name then: one that a rewrite renamed over the open one is opened first.
   void writeLine(std::string_view text);
+  // Sets what the wait for the append lock does between its tries (by default it sleeps).
+  void setLockWait(LockWait wait) { lockWait_ = std::move(wait); }
   // Reads `count` items (see FileStore::readItems). Throws Fault when the file ends first.
   std::vector<std::string> readItems(int count);
   // Reads `count` items into items[0] to items[count - 1], reusing their storage. Throws Fault
@@ -51,6 +62,10 @@ class OpenFile {
     }
   }
   [[noreturn]] void notReading() const;
+  [[noreturn]] void itemTooLong(long long start) const;
+  // Takes the append lock on the file that has the name now, reopening it by name when a
+  // rewrite replaced the open one. False when the file system has no locks (then none is held).
+  bool lockForAppend();
   [[noreturn]] void writeFailed(int err, off_t lineStart);
 
   Mode mode_;
@@ -60,6 +75,8 @@ class OpenFile {
   std::vector<char> buffer_;
   size_t pos_ = 0;  // next unread byte of buffer_
   size_t end_ = 0;  // end of the bytes read into buffer_
+  long long base_ = 0;  // file offset of buffer_[0]
+  LockWait lockWait_;
 };
 
 }  // namespace quill

@@ -19,7 +19,11 @@ constexpr std::size_t kChunk = 256 * 1024;
 }  // namespace
 
 RecordLines::RecordLines(int fd, std::string name, bool hold, std::size_t maxItem)
-    : fd_(fd), name_(std::move(name)), hold_(hold), maxItem_(maxItem), buffer_(kChunk + kItemBlock) {}
+    : fd_(fd),
+      name_(std::move(name)),
+      hold_(hold),
+      maxItem_(maxItem),
+      buffer_(kChunk + kItemBlock) {}
 
 bool RecordLines::refill(RecordLine& line, bool& holding) {
   const auto lineStart = static_cast<std::size_t>(line.offset - base_);
@@ -62,7 +66,7 @@ bool RecordLines::next(RecordLine& line) {
   line.number = ++lineNumber_;
 
   // ends[k]: the file offset of the byte that ends item k, for the first ten.
-  std::array<long long, kFieldCount> ends{};
+  std::array<long long, kLineItems> ends{};
   long long count = 0;
   long long itemStart = line.offset;
   const auto noteItemEnd = [&](long long at) {
@@ -70,7 +74,7 @@ bool RecordLines::next(RecordLine& line) {
       if (line.longItemOffset < 0) line.longItemOffset = itemStart;
       holding = false;
     }
-    if (count < kFieldCount) ends[static_cast<std::size_t>(count)] = at;
+    if (count < kLineItems) ends[static_cast<std::size_t>(count)] = at;
     ++count;
     itemStart = at + 1;
   };
@@ -107,7 +111,7 @@ bool RecordLines::next(RecordLine& line) {
       if (line.longItemOffset < 0) line.longItemOffset = itemStart;
       holding = false;
     }
-    if (count >= kFieldCount) holding = false;
+    if (count >= kLineItems) holding = false;
     if (!refill(line, holding)) {
       // The last line has no line end: the end of the file ends its last item.
       lineEnd = bytesRead();
@@ -119,7 +123,7 @@ bool RecordLines::next(RecordLine& line) {
 
   line.itemCount = count;
   line.nextOffset = base_ + static_cast<long long>(pos_);
-  if (!holding || count > kFieldCount) return true;
+  if (!holding || count > kLineItems) return true;
   const char* const data = buffer_.data();
   const long long crlf = line.end == LineEnd::CrLf ? 1 : 0;
   const auto view = [&](long long from, long long to) {
@@ -133,7 +137,7 @@ bool RecordLines::next(RecordLine& line) {
     line.items[static_cast<std::size_t>(k)] = view(from, to);
     from = ends[static_cast<std::size_t>(k)] + 1;
   }
-  for (long long k = count; k < kFieldCount; ++k) line.items[static_cast<std::size_t>(k)] = {};
+  for (long long k = count; k < kLineItems; ++k) line.items[static_cast<std::size_t>(k)] = {};
   return true;
 }
 

@@ -1,6 +1,6 @@
-// RecordLines: an answer or field file read line by line, each line split into its items at the
-// commas, with its number, its byte offset and its line end; memory bounded by the longest line
-// it agrees to hold.
+// RecordLines: the item reader line by line: an answer or field file, each line split into its
+// items at the commas, with its number, its byte offset and its line end; memory bounded by the
+// longest line it agrees to hold.
 #pragma once
 
 #include <array>
@@ -9,15 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles.h"
-
 namespace quill {
+
+// The items of one record line.
+inline constexpr int kLineItems = 10;
 
 enum class LineEnd { CrLf, Lf, None };
 
 struct RecordLine {
-  long long number = 0;  // 1 for the first line
-  long long offset = 0;  // of the line's first byte, 0 for the file's first
+  long long number = 0;      // 1 for the first line
+  long long offset = 0;      // of the line's first byte, 0 for the file's first
   long long nextOffset = 0;  // of the byte after its line end
   LineEnd end = LineEnd::CrLf;
   long long itemCount = 0;  // commas + 1
@@ -26,9 +27,9 @@ struct RecordLine {
   // The line's bytes without its line end, and its first ten items: valid when held.
   bool held = false;
   std::string_view bytes;
-  std::array<std::string_view, kFieldCount> items;
+  std::array<std::string_view, kLineItems> items;
   // True when the line is a record the readers take as one: ten items, each within the bound.
-  bool isRecord() const { return held && itemCount == kFieldCount; }
+  bool isRecord() const { return held && itemCount == kLineItems; }
 };
 
 class RecordLines {
@@ -56,10 +57,10 @@ class RecordLines {
   bool hold_;
   std::size_t maxItem_;
   std::vector<char> buffer_;
-  long long base_ = 0;     // file offset of buffer_[0]
-  std::size_t pos_ = 0;    // next unread byte
-  std::size_t end_ = 0;    // end of the bytes read
-  char lastDropped_ = 0;   // the last byte dropped from the buffer while not holding
+  long long base_ = 0;    // file offset of buffer_[0]
+  std::size_t pos_ = 0;   // next unread byte
+  std::size_t end_ = 0;   // end of the bytes read
+  char lastDropped_ = 0;  // the last byte dropped from the buffer while not holding
   long long lineNumber_ = 0;
   bool atEnd_ = false;
 };
