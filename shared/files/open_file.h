@@ -73,8 +73,8 @@ class OpenFile {
   std::string role_;
   int fd_ = -1;
   std::vector<char> buffer_;
-  size_t pos_ = 0;  // next unread byte of buffer_
-  size_t end_ = 0;  // end of the bytes read into buffer_
+  size_t pos_ = 0;      // next unread byte of buffer_
+  size_t end_ = 0;      // end of the bytes read into buffer_
   long long base_ = 0;  // file offset of buffer_[0]
   LockWait lockWait_;
 };
