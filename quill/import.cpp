@@ -15,6 +15,7 @@
 #include "fault.h"
 #include "fields.h"
 #include "lossless.h"
+#include "open_flags.h"
 #include "records.h"
 #include "rewrite.h"
 #include "rows_in.h"
@@ -30,7 +31,7 @@ class Input {
   explicit Input(const std::string& name) : name_(name == "-" ? "(standard input)" : name) {
     if (name == "-") return;
     do {
-      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      fd_ = ::open(name.c_str(), O_RDONLY | kOpenBaseFlags | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) throw systemFault("cannot open", name, errno);
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "fault.h"
+#include "open_flags.h"
 #include "safe_write.h"
 
 namespace quill::cli {
@@ -17,7 +18,7 @@ Output::Output(const std::string& name) : name_(name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A pipe or a device: written directly.
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    fd_ = ::open(name.c_str(), O_WRONLY | kOpenBaseFlags | O_NOCTTY);
     if (fd_ < 0) throw systemFault("cannot open", name, errno);
     ownFd_ = true;
     return;

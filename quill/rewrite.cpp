@@ -14,6 +14,7 @@
 
 #include "failure.h"
 #include "fault.h"
+#include "open_flags.h"
 #include "safe_write.h"
 
 namespace quill::cli {
@@ -64,7 +65,7 @@ void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) 
   const auto deadline = std::chrono::steady_clock::now() + patience;
   if (name_.empty()) throw systemFault("cannot open answer file", name_, ENOENT);
   for (;;) {
-    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int flags = O_RDONLY | kOpenBaseFlags | O_NOCTTY | O_NONBLOCK;
     if (create) flags |= O_CREAT;
     int fd;
     do {
@@ -122,7 +123,7 @@ void AnswerRewrite::commit(bool backup) {
     ::unlink(link.path.c_str());
     if (::link(path_.c_str(), link.path.c_str()) != 0) {
       // No hard links here: copy the old bytes instead.
-      const int fd = ::open(link.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      const int fd = ::open(link.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenBaseFlags, 0600);
       if (fd < 0) throw systemFault("cannot write the backup", backupName, errno);
       try {
         if (::lseek(old_, 0, SEEK_SET) < 0) throw systemFault("cannot read", name_, errno);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "open_flags.h"
 
 namespace quill::cli {
 
@@ -26,7 +27,7 @@ TempFile createTempBeside(const std::string& name, std::string_view purpose) {
   std::string path = folderOf(name) + "/." + base + ".quill-" + std::string(purpose) + "-XXXXXX";
   std::vector<char> templ(path.begin(), path.end());
   templ.push_back('\0');
-  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  const int fd = ::mkostemp(templ.data(), kOpenBaseFlags);
   if (fd < 0) throw systemFault("cannot create a temporary file beside", name, errno);
   return TempFile{templ.data(), fd};
 }
@@ -69,7 +70,7 @@ void renameInto(const std::string& from, const std::string& to) {
     throw systemFault("cannot rename a temporary file to", to, errno);
   }
   const std::string folder = folderOf(to);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | kOpenBaseFlags);
   if (fd < 0) return;  // a folder that cannot be read cannot be synced
   while (::fsync(fd) != 0) {
     if (errno == EINTR) continue;
