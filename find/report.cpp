@@ -39,6 +39,7 @@ void reportMatch(Console& console, FileStore& files, FindState& state) {
   if (destination == Destination::Printer) {
     files.printerLine(matchLine);
     for (std::size_t n = 0; n < kFieldCount; ++n) files.printerLine(reportLine(state, n));
+    files.printerRecordDone();
   } else {
     console.print(matchLine);
     for (std::size_t n = 0; n < kFieldCount; ++n) console.print(reportLine(state, n));

@@ -48,6 +48,8 @@ class FileStore {
   void remove(const std::string& name);
   // Sends one printer line (code page 437 bytes; number items already formatted).
   void printerLine(std::string_view text) { printer_.line(text); }
+  // Marks the printer lines sent so far as whole records (see Printer::recordDone).
+  void printerRecordDone() { printer_.recordDone(); }
   // Ends the print job of a look-up, if one is open.
   void endPrintJob() { printer_.endJob(); }
 

@@ -35,7 +35,7 @@ allowed() {
   case $1 in
     model) echo "" ;;
     fault) echo "model" ;;
-    terminal) echo "model" ;;
+    terminal) echo "model fault" ;;
     tty) echo "terminal model fault" ;;
     files) echo "model fault" ;;
     console) echo "terminal model fault" ;;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "cp437.h"
+#include "ending_signal.h"
 #include "fault.h"
 #include "open_flags.h"
 #include "search_path.h"
@@ -27,6 +29,29 @@ namespace {
 constexpr size_t kKeptErrorBytes = 4096;  // of lp's standard error, for the fault message
 constexpr const char* kStopped = "printer: lp stopped taking output";
 constexpr const char* kCannotStart = "printer: cannot start lp";
+// Without a pidfd, how often a wait for lp's end looks whether it has ended.
+constexpr std::chrono::milliseconds kEndTick{10};
+
+using Clock = std::chrono::steady_clock;
+
+std::string seconds(std::chrono::milliseconds time) {
+  const auto ms = time.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
+  return std::to_string(ms) + " ms";
+}
+
+// A descriptor that polls readable once `pid` has ended, or -1 where the kernel has none.
+int openExitWatch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
 
 // The full path of `program` in the first folder of PATH that holds it as an executable file.
 std::optional<std::string> findOnPath(const std::string& program) {
@@ -118,7 +143,8 @@ void LpPrinter::start() {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
   // lp starts with no signal blocked and the default action for the signals this program
-  // handles itself.
+  // handles itself, in a process group of its own: the terminal's Ctrl-C and hang-up reach the
+  // program, which decides what becomes of the job, and a cancel reaches all that lp started.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;
@@ -126,11 +152,13 @@ void LpPrinter::start() {
   posix_spawnattr_setsigmask(&attr, &none);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
     sigaddset(&defaults, sig);
   }
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   char name[] = "lp";
   char silent[] = "-s";
@@ -147,8 +175,10 @@ void LpPrinter::start() {
     throw systemFault(kCannotStart, rc);
   }
   pid_ = pid;
+  exited_ = openExitWatch(pid);
   input_ = in[1];
   errors_ = err[0];
+  whole_ = true;
   errorText_.clear();
   // Writes never block the program while lp waits for its standard error to be read.
   int flags = ::fcntl(input_, F_GETFL);
@@ -159,29 +189,45 @@ void LpPrinter::line(std::string_view bytes) {
   if (pid_ < 0) start();
   std::string out = cp437::toDisplay(bytes);
   out += '\n';
+  whole_ = false;
   send(out);
 }
 
 void LpPrinter::send(std::string_view data) {
   SigpipeBlock block;
+  auto lastTaken = Clock::now();
   while (!data.empty()) {
     ssize_t n = ::write(input_, data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<size_t>(n));
+      lastTaken = Clock::now();
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      endOnRecordedSignal();
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = waits_.stall - (Clock::now() - lastTaken);
+      if (left <= Clock::duration::zero()) {
+        cancel();
+        throw Fault("printer: lp took no output for " + seconds(waits_.stall) +
+                    "; the job was cancelled");
+      }
       struct pollfd fds[2] = {{input_, POLLOUT, 0}, {errors_, POLLIN, 0}};
-      int rc = ::poll(fds, errors_ >= 0 ? 2 : 1, -1);
+      const int rc = pollWakingOnEndingSignals(fds, errors_ >= 0 ? 2 : 1, left);
+      // A signal ends the program here, in the middle of a line: the job is cancelled on the
+      // way out.
+      if (rc < 0 && errno == EINTR) endOnRecordedSignal();
       if (rc > 0 && errors_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-        readErrors(false);
+        readErrors();
       }
       continue;
     }
     int err = n < 0 ? errno : EIO;
     if (err == EPIPE) block.take();
-    finish();
+    // lp has stopped reading: what it got is not a whole job.
+    cancel();
     std::string said = oneLine(errorText_);
     std::string message = kStopped;
     if (err != EPIPE) message += " (" + reasonOf(err) + ")";
@@ -190,11 +236,12 @@ void LpPrinter::send(std::string_view data) {
   }
 }
 
-void LpPrinter::readErrors(bool toEnd) {
+void LpPrinter::readErrors() {
   char chunk[4096];
-  while (errors_ >= 0) {
+  for (;;) {
     ssize_t n = ::read(errors_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
       ::close(errors_);
       errors_ = -1;
@@ -202,28 +249,112 @@ void LpPrinter::readErrors(bool toEnd) {
     }
     size_t room = kKeptErrorBytes - std::min(kKeptErrorBytes, errorText_.size());
     errorText_.append(chunk, std::min(room, static_cast<size_t>(n)));
-    if (!toEnd) return;
+    return;
   }
 }
 
-int LpPrinter::finish() noexcept {
+bool LpPrinter::reaped(int& status) noexcept {
+  for (;;) {
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) return true;
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) {  // not our child any more: nothing to wait for
+      status = 0;
+      return true;
+    }
+    return false;
+  }
+}
+
+int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
   if (input_ >= 0) {
     ::close(input_);
     input_ = -1;
   }
-  readErrors(true);
-  int status = 0;
-  if (pid_ > 0) {
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (reaped(status)) {
+      // What lp wrote before it ended; whatever it left running may keep the pipe open.
+      if (errors_ >= 0) {
+        const int flags = ::fcntl(errors_, F_GETFL);
+        if (flags >= 0) ::fcntl(errors_, F_SETFL, flags | O_NONBLOCK);
+        const size_t before = errorText_.size();
+        while (errors_ >= 0) {
+          readErrors();
+          if (errors_ >= 0 && errorText_.size() == before) break;
+        }
+      }
+      return status;
+    }
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return -1;
+    struct pollfd fds[2];
+    nfds_t count = 0;
+    if (exited_ >= 0) fds[count++] = {exited_, POLLIN, 0};
+    const nfds_t errorsAt = count;
+    if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
+    const auto wait = exited_ >= 0 ? left : std::min<Clock::duration>(left, kEndTick);
+    const int rc = pollWakingOnEndingSignals(fds, count, wait);
+    if (rc < 0 && errno == EINTR) endOnRecordedSignal();
+    if (rc > 0 && errorsAt < count && (fds[errorsAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+      readErrors();
     }
   }
+}
+
+void LpPrinter::cancel() noexcept {
+  if (pid_ < 0) return;
+  if (input_ >= 0) {
+    ::close(input_);
+    input_ = -1;
+  }
+  // lp is looked at without being collected, so its group's number stays this job's until the
+  // last kill.
+  const auto ended = [this] {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno != EINTR) return true;
+    }
+    return info.si_pid != 0;
+  };
+  ::killpg(pid_, SIGTERM);
+  ::killpg(pid_, SIGCONT);  // one stopped (at a terminal read) takes the SIGTERM too
+  const auto deadline = Clock::now() + waits_.cancel;
+  while (!ended()) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    struct pollfd watch = {exited_, POLLIN, 0};
+    const auto tick =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(left, kEndTick));
+    ::poll(&watch, exited_ >= 0 ? 1 : 0, static_cast<int>(tick.count()));
+  }
+  // Whatever is left of the group, lp or what it started, is killed outright.
+  ::killpg(pid_, SIGKILL);
+  for (int i = 0; i < 100 && !ended(); ++i) ::usleep(1000);
+  int status = 0;
+  reaped(status);
+  forget();
+}
+
+void LpPrinter::forget() noexcept {
+  for (int* fd : {&input_, &errors_, &exited_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   pid_ = -1;
-  return status;
+  whole_ = true;
 }
 
 void LpPrinter::endJob() {
   if (pid_ < 0) return;
-  int status = finish();
+  const int status = awaitEnd(waits_.end);
+  if (status == -1) {
+    cancel();
+    throw Fault("printer: lp did not end within " + seconds(waits_.end) +
+                " of the end of its job; the job was cancelled");
+  }
+  forget();
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
   std::string said = oneLine(errorText_);
   throw Fault("printer: lp failed: " + (said.empty() ? describeStatus(status) : said));
@@ -231,7 +362,13 @@ void LpPrinter::endJob() {
 
 void LpPrinter::abandon() noexcept {
   if (pid_ < 0) return;
-  finish();
+  if (!whole_) {
+    cancel();
+    return;
+  }
+  // A job of whole records is left to lp: closing its input ends the job, and the program does
+  // not wait for the queue.
+  forget();
 }
 
 }  // namespace quill

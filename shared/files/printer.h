@@ -1,6 +1,7 @@
 // The printer: lines of text for the system's print queue. The real one feeds `lp`.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,25 +12,40 @@ class Printer {
   virtual ~Printer() = default;
   // Sends one line of code page 437 bytes. Throws Fault when the printer takes no output.
   virtual void line(std::string_view bytes) = 0;
+  // Marks the lines sent so far as whole records: a job that ends here is printed, one cut after
+  // it (by a signal or a fault) is cancelled on the way out.
+  virtual void recordDone() {}
   // Ends the current print job, if one is open, and hands it to the queue. Throws Fault when
   // the queue refused it.
   virtual void endJob() = 0;
-  // Ends the job on the way out of the program: what was sent is handed to the queue, and a
-  // failure is not reported.
+  // Ends the job on the way out of the program, without waiting for the queue: a job of whole
+  // records is left to it, a job cut inside a record is cancelled. Nothing is reported.
   virtual void abandon() noexcept = 0;
 };
 
-// The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell)
-// with a pipe to its standard input; lines go out as UTF-8 glyphs in every locale (the print
-// system takes UTF-8 text whatever the terminal shows), each ended by LF; endJob closes the pipe
-// and checks what `lp` said.
+// How long LpPrinter waits for `lp`; the waits also end at once on an ending signal.
+struct LpWaits {
+  // lp taking no input at all for this long is a printer fault; the job is cancelled.
+  std::chrono::milliseconds stall{10'000};
+  // lp not ended this long after its input was closed is a printer fault; the job is cancelled.
+  std::chrono::milliseconds end{20'000};
+  // A cancelled lp is killed outright when it has not ended this long after SIGTERM.
+  std::chrono::milliseconds cancel{100};
+};
+
+// The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell) in
+// a process group of its own, so Ctrl-C at the terminal reaches only the program, with a pipe to
+// its standard input; lines go out as UTF-8 glyphs in every locale (the print system takes UTF-8
+// text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp` said. Every wait on lp is bounded by
+// `waits` and ends at once on an ending signal (SessionEnded).
 class LpPrinter : public Printer {
  public:
-  LpPrinter() = default;
+  explicit LpPrinter(LpWaits waits = {}) : waits_(waits) {}
   ~LpPrinter() override;
   LpPrinter(const LpPrinter&) = delete;
   LpPrinter& operator=(const LpPrinter&) = delete;
   void line(std::string_view bytes) override;
+  void recordDone() override { whole_ = true; }
   void endJob() override;
   void abandon() noexcept override;
 
@@ -37,14 +53,25 @@ class LpPrinter : public Printer {
   void start();
   // Writes all of `data` to lp, taking in what lp writes on its standard error meanwhile.
   void send(std::string_view data);
-  // Reads what lp has written on its standard error; blocks until lp closes it when `toEnd`.
-  void readErrors(bool toEnd);
-  // Closes lp's input, reads the rest of its standard error and collects its exit status.
-  int finish() noexcept;
+  // Takes in one read of what lp has written on its standard error; closes it at its end.
+  void readErrors();
+  // Closes lp's input and waits up to `limit` for lp to end, taking in its standard error.
+  // Returns its wait status, or -1 when the time ran out. Throws SessionEnded on an ending
+  // signal, with lp left running.
+  int awaitEnd(std::chrono::milliseconds limit);
+  // Collects lp's status when it has ended; true then.
+  bool reaped(int& status) noexcept;
+  // Ends lp and all it started (its process group), collects it and forgets the job.
+  void cancel() noexcept;
+  // Closes what is left of the job's descriptors and forgets it.
+  void forget() noexcept;
 
-  int pid_ = -1;
+  LpWaits waits_;
+  int pid_ = -1;           // lp, also the number of its process group
+  int exited_ = -1;        // a descriptor that polls readable once lp has ended (pidfd), or -1
   int input_ = -1;         // write end of lp's standard input
   int errors_ = -1;        // read end of lp's standard error
+  bool whole_ = true;      // every line sent so far belongs to a whole record
   std::string errorText_;  // what lp wrote on its standard error in this job (its start)
 };
 

@@ -4,25 +4,13 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "keys.h"
 #include "screen.h"
+#include "session_ended.h"
 
 namespace quill {
-
-// The session cannot go on: the terminal went away, a signal asked the program to end, or a test
-// script ran out of keys. Not a Fault: no trap catches it.
-class SessionEnded : public std::runtime_error {
- public:
-  SessionEnded(int status, const std::string& why) : std::runtime_error(why), status_(status) {}
-  // The exit status the program ends with (128 + signal for a signal).
-  int status() const { return status_; }
-
- private:
-  int status_;
-};
 
 // How the terminal is left when the program goes.
 enum class Leave {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "ending_signal.h"
 #include "fault.h"
 
 namespace quill {
@@ -34,15 +35,14 @@ TermInfo queryTermInfo(const char* term, int fd);
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
 
-// Set by the signal handlers, read by the waits.
-volatile std::sig_atomic_t gEndSignal = 0;
+// Set by the resize handler, read by the waits (the ending signal's record is shared with the
+// other waits of the program).
 volatile std::sig_atomic_t gResized = 0;
 
 // What the handlers replaced, put back when the terminal is left.
 std::array<struct sigaction, std::size(kWatchedSignals)> gSavedActions{};
 std::array<bool, std::size(kWatchedSignals)> gInstalled{};
 
-extern "C" void recordEndSignal(int sig) { gEndSignal = sig; }
 extern "C" void recordResize(int) { gResized = 1; }
 
 constexpr int kNeededCols = Screen::kCols;
@@ -145,7 +145,7 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::installSignals() {
-  gEndSignal = 0;
+  clearEndingSignal();
   gResized = 0;
   for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
     const int sig = kWatchedSignals[i];
@@ -154,7 +154,7 @@ void TtyTerminal::installSignals() {
     // An ending signal that the parent ignores (nohup) stays ignored.
     if (sig != SIGWINCH && old.sa_handler == SIG_IGN) continue;
     struct sigaction act {};
-    act.sa_handler = sig == SIGWINCH ? recordResize : recordEndSignal;
+    act.sa_handler = sig == SIGWINCH ? recordResize : recordEndingSignal;
     sigemptyset(&act.sa_mask);
     // Restarting keeps file reads and writes elsewhere whole; ppoll is never restarted, so the
     // waits still wake.
@@ -221,9 +221,7 @@ void TtyTerminal::present(const Screen& screen) {
 }
 
 void TtyTerminal::checkSignals() {
-  if (const int sig = gEndSignal; sig != 0) {
-    throw SessionEnded(128 + sig, std::string("ended by ") + strsignal(sig));
-  }
+  endOnRecordedSignal();
   if (gResized) {
     gResized = 0;
     checkSize();
@@ -238,7 +236,7 @@ bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {
   sigprocmask(SIG_BLOCK, &watched, &old);
   // A signal that came before the block is already recorded; one that comes after it is
   // delivered inside ppoll, which then returns.
-  if (gEndSignal != 0 || gResized != 0) {
+  if (recordedEndingSignal() != 0 || gResized != 0) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return false;
   }

@@ -1,15 +1,24 @@
-// The printers: LpPrinter against a fake `lp` first on PATH (it records its arguments, input and
-// descriptors, and can fail), and RecordingPrinter.
+// The printers: LpPrinter against a fake `lp` first on PATH (it records its arguments, input,
+// descriptors and process group, and can fail, stall or linger), and RecordingPrinter.
 #include "printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include "ending_signal.h"
 #include "fault.h"
 #include "filestore.h"
 #include "harness.h"
@@ -23,22 +32,28 @@ using test::TempDir;
 using test::writeFile;
 
 // The fake lp. Files in its folder choose what it does: "quit" exits before reading anything,
-// "noisy" writes 200 KB on its standard error before reading, "fail" and "silentfail" fail after
-// reading. Job n's input goes to job.n.
-constexpr const char* kFakeLp = R"(#!/bin/sh
+// "noisy" writes 200 KB on its standard error before reading, "stall" never reads, "linger"
+// takes 30 s to end after reading, "fail" and "silentfail" fail after reading. Job n's input
+// goes to job.n once lp has read all of it, so a job that was cancelled leaves no job.n. Its
+// process id and process group go to pid.
+constexpr const char* kFakeLp = R"lp(#!/bin/sh
 d="$(dirname "$0")/../log"
 printf '%s\n' "$*" >> "$d/args"
+echo "$$ $(cut -d' ' -f5 /proc/$$/stat)" > "$d/pid"
 out=$(readlink /proc/$$/fd/1)
 echo "$out" > "$d/stdout"
 for f in /proc/$$/fd/*; do readlink "$f"; done > "$d/fds"
 n=$(ls "$d" | grep -c '^job\.')
 if [ -f "$d/quit" ]; then echo "lp: quitting" >&2; exit 2; fi
+if [ -f "$d/stall" ]; then exec sleep 30; fi
 if [ -f "$d/noisy" ]; then head -c 200000 /dev/zero | tr '\0' e >&2; fi
-cat > "$d/job.$n"
+cat > "$d/part.$n"
+if [ -f "$d/linger" ]; then sleep 30; fi
+mv "$d/part.$n" "$d/job.$n"
 if [ -f "$d/fail" ]; then printf 'lp: Error - no default destination\n' >&2; exit 1; fi
 if [ -f "$d/silentfail" ]; then exit 3; fi
 exit 0
-)";
+)lp";
 
 class LpPrinterTest : public ::testing::Test {
  protected:
@@ -54,11 +69,42 @@ class LpPrinterTest : public ::testing::Test {
   void TearDown() override { ::setenv("PATH", oldPath_.c_str(), 1); }
 
   void mode(const std::string& name) { writeFile("log/" + name, ""); }
+  // The process id and process group of the last lp started.
+  std::pair<pid_t, pid_t> lpIds() {
+    std::istringstream in(readFile("log/pid"));
+    pid_t pid = -1;
+    pid_t group = -1;
+    in >> pid >> group;
+    return {pid, group};
+  }
+  pid_t lpPid() { return lpIds().first; }
   std::string job(int n) { return readFile("log/job." + std::to_string(n)); }
 
   TempDir dir_;
   std::string oldPath_;
 };
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr LpWaits kShortWaits{300ms, 300ms, 100ms};
+
+// Polls `ready` every 10 ms for up to 5 s.
+bool pollUntil(const std::function<bool()>& ready) {
+  const auto deadline = Clock::now() + 5s;
+  while (!ready()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// True while process `pid` runs (a zombie has ended).
+bool alive(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
 
 template <typename Action>
 std::string faultOf(Action action) {
@@ -165,16 +211,126 @@ TEST_F(LpPrinterTest, MissingLpIsAFault) {
   EXPECT_EQ(faultOf([&] { printer.endJob(); }), "<no fault>");
 }
 
-TEST_F(LpPrinterTest, AbandonAndTheDestructorHandOverWhatWasSentAndNeverThrow) {
+TEST_F(LpPrinterTest, AbandonLeavesAJobOfWholeRecordsToLpAndCancelsACutOne) {
   mode("fail");
   {
     LpPrinter printer;
     printer.line("FIRST");
+    printer.recordDone();
     printer.abandon();
+    EXPECT_TRUE(pollUntil([&] { return job(0) == "FIRST\n"; }));
     printer.line("SECOND");
+    printer.recordDone();
+    printer.line("THIRD");
   }
-  EXPECT_EQ(job(0), "FIRST\n");
-  EXPECT_EQ(job(1), "SECOND\n");
+  EXPECT_EQ(job(1), "<missing>") << "a job cut inside a record is cancelled";
+  EXPECT_FALSE(alive(lpPid())) << "the destructor cancelled lp, never throwing";
+}
+
+TEST_F(LpPrinterTest, LpRunsInAProcessGroupOfItsOwn) {
+  LpPrinter printer;
+  printer.line("X");
+  printer.endJob();
+  const auto [pid, group] = lpIds();
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, ::getpgrp());
+}
+
+TEST_F(LpPrinterTest, AnLpThatTakesNoInputIsAFaultWithinItsBoundAndIsCancelled) {
+  mode("stall");
+  LpPrinter printer(kShortWaits);
+  const auto start = Clock::now();
+  std::string fault = "<no fault>";
+  for (int i = 0; i < 100000 && fault == "<no fault>"; ++i) {
+    fault = faultOf([&] { printer.line(std::string(1000, 'L')); });
+  }
+  EXPECT_EQ(fault, "printer: lp took no output for 300 ms; the job was cancelled");
+  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_FALSE(alive(lpPid()));
+}
+
+TEST_F(LpPrinterTest, AnLpThatDoesNotEndIsAFaultWithinItsBoundAndIsCancelled) {
+  mode("linger");
+  LpPrinter printer(kShortWaits);
+  printer.line("X");
+  printer.recordDone();
+  const auto start = Clock::now();
+  EXPECT_EQ(faultOf([&] { printer.endJob(); }),
+            "printer: lp did not end within 300 ms of the end of its job; the job was cancelled");
+  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_FALSE(alive(lpPid()));
+  EXPECT_EQ(job(0), "<missing>");
+}
+
+// An ending signal, sent after `delay`, while the printer is at work; the program's handler is
+// installed for it.
+class SignalSoon {
+ public:
+  explicit SignalSoon(std::chrono::milliseconds delay) {
+    struct sigaction act {};
+    act.sa_handler = recordEndingSignal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &act, &saved_);
+    clearEndingSignal();
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGTERM;
+    timer_create(CLOCK_MONOTONIC, &event, &timer_);
+    itimerspec when{};
+    when.it_value.tv_sec = delay.count() / 1000;
+    when.it_value.tv_nsec = (delay.count() % 1000) * 1'000'000;
+    timer_settime(timer_, 0, &when, nullptr);
+  }
+  ~SignalSoon() {
+    timer_delete(timer_);
+    sigaction(SIGTERM, &saved_, nullptr);
+    clearEndingSignal();
+  }
+
+ private:
+  struct sigaction saved_ {};
+  timer_t timer_{};
+};
+
+// The status a SessionEnded carries, or -1 when `action` returned.
+template <typename Action>
+int endedWith(Action action) {
+  try {
+    action();
+  } catch (const SessionEnded& ended) {
+    return ended.status();
+  }
+  return -1;
+}
+
+TEST_F(LpPrinterTest, ASignalEndsABlockedWriteAtOnceAndTheCutJobIsCancelled) {
+  mode("stall");
+  LpPrinter printer;  // the full bounds: only the signal can end the wait
+  SignalSoon signal(200ms);
+  const auto start = Clock::now();
+  EXPECT_EQ(endedWith([&] {
+              for (;;) printer.line(std::string(1000, 'L'));
+            }),
+            128 + SIGTERM);
+  EXPECT_LT(Clock::now() - start, 2s);
+  printer.abandon();
+  EXPECT_FALSE(alive(lpPid()));
+}
+
+TEST_F(LpPrinterTest, ASignalEndsTheWaitForLpsEndAndTheWholeJobIsLeftToLp) {
+  mode("linger");
+  LpPrinter printer;
+  printer.line("X");
+  printer.recordDone();
+  SignalSoon signal(200ms);
+  const auto start = Clock::now();
+  EXPECT_EQ(endedWith([&] { printer.endJob(); }), 128 + SIGTERM);
+  printer.abandon();
+  EXPECT_LT(Clock::now() - start, 2s);
+  const pid_t lp = lpPid();
+  EXPECT_TRUE(alive(lp)) << "lp goes on with the job";
+  ::kill(lp, SIGKILL);
 }
 
 TEST(RecordingPrinterTest, KeepsJobsAndCanRefuseLines) {
