@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "item_limit.h"
 
 namespace quill {
 
@@ -46,7 +47,8 @@ std::string Console::readLine(bool refuseComma) {
     }
     if (!key.isCharacter()) continue;  // arrows, function keys and other named keys do nothing
     const auto byte = cp437::byteFor(key.ch());
-    if (!byte || (refuseComma && *byte == ',')) {
+    // The one bound on an item holds for typing too: what is typed can always be read back.
+    if (!byte || (refuseComma && *byte == ',') || line.size() >= kMaxItemBytes) {
       terminal_.bell();
       continue;
     }

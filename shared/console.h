@@ -57,10 +57,11 @@ class Console {
   // Blocks until a key comes and returns it (presenting the screen first).
   Key keyWait();
   // Writes the prompt and "? ", reads a line ended by Enter and returns it; the comma key is
-  // refused with the bell, so the item never holds a comma. The cursor ends at column 1 of the
-  // next row.
+  // refused with the bell, so the item never holds a comma, and so is every character past
+  // kMaxItemBytes. The cursor ends at column 1 of the next row.
   std::string itemInput(std::string_view prompt);
-  // As itemInput, but writes the prompt alone and takes every character, commas included.
+  // As itemInput, but writes the prompt alone and takes every character, commas included, up to
+  // kMaxItemBytes.
   std::string lineInput(std::string_view prompt);
   void bell() { terminal_.bell(); }
   // A pause of `steps` steps: the screen is presented, then the program sleeps for a time in

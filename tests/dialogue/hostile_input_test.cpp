@@ -1,4 +1,5 @@
-// Hostile typing at the dialogues: a paste of 10 MB into a line input and into an item input,
+// Hostile typing at the dialogues: a paste of 10 MB into a line input and into an item input, a
+// paste past the bound on an item,
 // every control byte and the arrow, editing and function keys inside a reply, and the same keys
 // at the menu's key wait, which rings the bell for each and never takes one for ESC.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "find.h"
 #include "find_fixture.h"
 #include "harness.h"
+#include "item_limit.h"
 #include "menu.h"
 
 namespace quill {
@@ -70,6 +72,21 @@ TEST(HugePaste, TenMegabytesAsASearchTextFindNothing) {
   EXPECT_EQ(f.run().program, "QX2");
   EXPECT_TRUE(f.h.terminal.used());
   EXPECT_TRUE(f.h.printer.jobs().empty());
+}
+
+TEST(HugePaste, AnAnswerStopsAtTheItemBoundWithABellForEachCharacterPastIt) {
+  // What is typed is what the answer file can give back: never an item longer than the bound.
+  Harness h;
+  writeFile("PETS", kNamesBytes);
+  const std::string typed(kMaxItemBytes + 3, 'a');
+  h.terminal.type("PETS\rANS\r " + typed + "\r" + std::string(9, '\r') + "N\rDONE\r");
+  EXPECT_EQ(runAnswer(h.console, h.files).program, "qx2");
+  EXPECT_EQ(h.terminal.bells(), 3);
+  FileStore reader(h.printer);
+  reader.open(Mode::Input, 1, "ANS", "answer file");
+  const std::vector<std::string> items = reader.readItems(1, kFieldCount);
+  EXPECT_EQ(items[0].size(), kMaxItemBytes);
+  EXPECT_TRUE(reader.atEnd(1));
 }
 
 TEST(HostileKeys, ControlAndNamedKeysInsideAnswersAreDropped) {
