@@ -114,6 +114,7 @@ TEST_P(AnswerFaultTest, StartsErrorInTheSameFolderWithOnlyTheStandardDescriptors
   std::string log = session.fakeLog("error.log");
   ASSERT_NE(log, "<missing>");
   EXPECT_NE(log.find("args: 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("mark: none\n"), std::string::npos) << "the hand-over mark is ours: " << log;
   EXPECT_NE(log.find("cwd: " + fs::canonical(session.workDir()).string() + "\n"), std::string::npos)
       << log;
   EXPECT_EQ(extraDescriptors(log), std::vector<std::string>{}) << log;

@@ -140,6 +140,7 @@ TEST(FindTest, WholeSessionFromConstructToPrintedReports) {
   EXPECT_EQ(session.fakeLog("lp.job.3"), "<missing>");
   EXPECT_EQ(session.fakeLog("lp.out"), first + second);
   EXPECT_EQ(session.fakeLog("lp.args"), "-s\n-s\n");
+  EXPECT_EQ(session.fakeLog("lp.mark"), "none\nnone\n") << "the hand-over mark is ours";
   EXPECT_EQ(slurp(session.workDir() / "PETS.ANS"),
             "ANN,ROME,31,CAT,,RED,RICE,GOLF,,OK\r\n"
             "BOB,M\x9aNCHEN,40,DOG,X,GREY,BREAD,TABLE TENNIS,VW,NO\r\n"

@@ -1,5 +1,5 @@
 // The program search of the hand-over: case-blind names, only executable regular files, the
-// program's folder before PATH, and the fault program's name.
+// program's folder before PATH, the fault program's name, and the mark left for the next program.
 #include "handover.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +165,28 @@ TEST_F(FindProgramTest, ExecReturnsWithTheReasonWhenItFails) {
   errno = 0;
   execProgram((bin() / "QX2").string());
   EXPECT_EQ(errno, EACCES);
+}
+
+TEST(HandOverTest, TheMarkHoldsOnlyForTheProcessItWasLeftForAndIsTakenAway) {
+  ::unsetenv("QUILLORANT_HANDED_OVER");
+  EXPECT_FALSE(takeHandOverMark());
+
+  leaveHandOverMark();
+  EXPECT_NE(std::getenv("QUILLORANT_HANDED_OVER"), nullptr);
+  EXPECT_TRUE(takeHandOverMark());
+  EXPECT_EQ(std::getenv("QUILLORANT_HANDED_OVER"), nullptr) << "no program started later sees it";
+  EXPECT_FALSE(takeHandOverMark());
+
+  // One set in a shell, or left for another process, is not this process's.
+  for (const char* value : {"1", "", "1:0", "yes"}) {
+    ::setenv("QUILLORANT_HANDED_OVER", value, 1);
+    EXPECT_FALSE(takeHandOverMark()) << value;
+    EXPECT_EQ(std::getenv("QUILLORANT_HANDED_OVER"), nullptr) << value;
+  }
+
+  leaveHandOverMark();
+  dropHandOverMark();
+  EXPECT_FALSE(takeHandOverMark());
 }
 
 TEST(HandOverTest, SelfFolderHoldsThisTestProgram) {

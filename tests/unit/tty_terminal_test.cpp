@@ -1,5 +1,6 @@
 // The real device on a pseudo-terminal: keys typed ahead stay in the tty, arrows against a lone
-// ESC, signals and a hang-up end the session, the size notice, and the refusal without a terminal.
+// ESC, signals and a hang-up end the session, the size notice, the writes of a start after a
+// hand-over, and the refusal without a terminal.
 #include "tty_terminal.h"
 
 #include <fcntl.h>
@@ -8,17 +9,21 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "fault.h"
+#include "write_trace.h"
 
 namespace quill {
 namespace {
@@ -61,10 +66,11 @@ struct PtyRun {
 PtyRun runOnPty(const char* term, winsize size,
                 const std::function<std::string(TtyTerminal&)>& body,
                 const std::function<void(int& master, pid_t child)>& drive,
-                bool ignoreHangUpSignal = false) {
+                bool ignoreHangUpSignal = false, const std::string& typedAhead = "") {
   int master = -1;
   int slave = -1;
   EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  if (!typedAhead.empty()) writeText(master, typedAhead);
   int report[2];
   int ready[2];
   EXPECT_EQ(::pipe(report), 0);
@@ -213,6 +219,13 @@ TEST(TtyTerminalTest, AHangUpEndsTheSessionInsteadOfLooping) {
   EXPECT_EQ(run.result, "ended 1");
 }
 
+// Whether the process sleeps in ppoll, the device's one wait; false once it has ended.
+bool sleepsInPpoll(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(syscall >> number) && number == SYS_ppoll;
+}
+
 TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
   const PtyRun run = runOnPty(
       "xterm-256color", winsize{20, 70, 0, 0},
@@ -222,14 +235,18 @@ TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
         terminal.present(screen);
         return describe(terminal.waitKey());
       },
-      [](int master, pid_t) {
-        writeText(master, "k");
-        // A device that took keys while too small would end before the resize and never show
-        // the screen.
-        ::usleep(100'000);
+      [](int master, pid_t child) {
+        // The key was typed ahead. A device that took keys while too small would take it at
+        // once, end before the resize and never show the screen; this one goes to sleep with
+        // the key still in the tty.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!sleepsInPpoll(child) && Clock::now() < deadline && ::kill(child, 0) == 0) {
+          ::usleep(1000);
+        }
         const winsize size{25, 80, 0, 0};
         ::ioctl(master, TIOCSWINSZ, &size);
-      });
+      },
+      false, "k");
   EXPECT_EQ(run.result, "'k'");
   const auto notice =
       run.shown.find("Quillorant needs a terminal of 80 x 25; this one is 70 x 20.");
@@ -237,6 +254,74 @@ TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
   ASSERT_NE(notice, std::string::npos);
   ASSERT_NE(hello, std::string::npos);
   EXPECT_LT(notice, hello);
+}
+
+// The writes a device makes to its terminal from opening to a hand-over, with one present of a
+// screen in between: a program's start.
+std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
+  int master = -1;
+  int slave = -1;
+  EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  // The terminal's output is read meanwhile, so no write waits for room.
+  std::thread drain([master] {
+    char buffer[4096];
+    while (::read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  const test::TracedRun run = test::traceWrites(
+      STDOUT_FILENO,
+      [&] {
+        ::close(master);
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+        ::close(slave);
+        ::setenv("TERM", "xterm-256color", 1);
+      },
+      [handedOver] {
+        try {
+          auto terminal = TtyTerminal::open(handedOver);
+          Screen screen;
+          screen.setColours(15, 1);
+          screen.clear();
+          screen.move(25, 70);
+          screen.write("LAST CELLS");
+          terminal->present(screen);
+          terminal->leave(Leave::KeepPicture);
+        } catch (const std::exception&) {
+          return 1;
+        }
+        return 0;
+      });
+  ::close(slave);
+  ::close(master);
+  drain.join();
+  EXPECT_EQ(run.problem, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  return run.writes;
+}
+
+// A program started by another of the system finds the alternate screen showing that program's
+// picture: switching to it again would clear it (a blank frame). Its set-up and its whole screen
+// go out in one write, so nothing shows half painted.
+TEST(TtyTerminalTest, AStartSendsItsSetUpAndScreenInOneWriteAndSwitchesScreensOnlyFirst) {
+  for (const bool handedOver : {false, true}) {
+    for (const winsize size : {kFullSize, winsize{40, 120, 0, 0}}) {
+      const std::vector<std::string> writes = writesOfAStart(handedOver, size);
+      const std::string where = std::string(handedOver ? "handed over" : "first start") + ", " +
+                                std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row);
+      ASSERT_EQ(writes.size(), 2u) << where;  // the set-up with the screen; the hand-over
+      const std::string& first = writes[0];
+      EXPECT_EQ(first.find("\x1b[?1049h") == 0, !handedOver) << where;
+      EXPECT_EQ(first.find("\x1b[?1049h", 1), std::string::npos) << where;
+      EXPECT_NE(first.find("\x1b[?7l"), std::string::npos) << where;
+      EXPECT_NE(first.find("LAST CELLS"), std::string::npos) << where;
+      // A window of exactly 80 x 25 is erased whole inside that write; a larger one never is.
+      EXPECT_EQ(first.find("\x1b[2J") != std::string::npos, size.ws_col == 80) << where;
+      EXPECT_EQ(writes[1].find("\x1b[?1049"), std::string::npos) << where;
+    }
+  }
 }
 
 TEST(TtyTerminalTest, RefusesToStartWithoutAUsableTerm) {
