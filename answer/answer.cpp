@@ -4,6 +4,7 @@
 #include "answer.h"
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -132,6 +133,8 @@ Next runAnswer(Console& console, FileStore& files) {
     }
   } catch (const Fault& fault) {
     return Next::toError("error", fault);
+  } catch (const std::bad_alloc&) {
+    return Next::toError("error", outOfMemory());
   }
 }
 

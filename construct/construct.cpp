@@ -2,6 +2,7 @@
 // construct screen that asks for a file name and ten field names and writes them as a field file.
 #include "construct.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,8 @@ Next runConstruct(Console& console, FileStore& files) {
     return Next::handOver("QX2");
   } catch (const Fault& fault) {
     return Next::toError("error", fault);
+  } catch (const std::bad_alloc&) {
+    return Next::toError("error", outOfMemory());
   }
 }
 

@@ -1,5 +1,6 @@
 // The find program's start-up (the file questions, the empty-file message), its look-up menu with
 // the dispatch of a choice, and the fault trap around them.
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,16 @@ std::optional<Next> runLookUpMenu(Console& console, FileStore& files, FindState&
   }
 }
 
+// The trap's step: the matches already sent to the printer are delivered (a failure there adds
+// nothing to report), then `error` takes over.
+Next trapped(FileStore& files, const Fault& fault) {
+  try {
+    files.endPrintJob();
+  } catch (const Fault&) {
+  }
+  return Next::toError("ERROR", fault);
+}
+
 }  // namespace
 }  // namespace qxfind
 
@@ -138,12 +149,9 @@ Next runFind(Console& console, FileStore& files) {
       if (auto next = chooseFiles(console, files, state)) return *next;
     }
   } catch (const Fault& fault) {
-    // Deliver the matches already sent to the printer; a failure there adds nothing to report.
-    try {
-      files.endPrintJob();
-    } catch (const Fault&) {
-    }
-    return Next::toError("ERROR", fault);
+    return trapped(files, fault);
+  } catch (const std::bad_alloc&) {
+    return trapped(files, outOfMemory());
   }
 }
 

@@ -2,6 +2,7 @@
 // starts, the unrecognised-key label, and the delete dialogue.
 #include "menu.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -94,7 +95,9 @@ std::string_view launchNameFor(const Key& key) {
   }
 }
 
-bool isDeleteKey(const Key& key) { return key == Key::character(U'D') || key == Key::character(U'd'); }
+bool isDeleteKey(const Key& key) {
+  return key == Key::character(U'D') || key == Key::character(U'd');
+}
 
 // Asks for a file name until one is deleted; every failure rings the bell and asks again.
 void deleteDialogue(Console& console, FileStore& files) {
@@ -107,6 +110,8 @@ void deleteDialogue(Console& console, FileStore& files) {
       files.remove(name);
       return;
     } catch (const Fault&) {
+      console.bell();
+    } catch (const std::bad_alloc&) {  // out of memory is a fault like any other
       console.bell();
     }
   }

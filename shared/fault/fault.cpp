@@ -18,6 +18,8 @@ std::string quoted(std::string_view name) {
 
 std::string reasonOf(int err) { return std::strerror(err); }
 
+Fault outOfMemory() { return Fault("out of memory"); }
+
 Fault systemFault(std::string_view what, std::string_view name, int err) {
   std::string message(what);
   message += ' ';

@@ -23,6 +23,10 @@ Fault systemFault(std::string_view what, std::string_view name, int err);
 // The same for a failure that concerns no named file: `what: reason`.
 Fault systemFault(std::string_view what, int err);
 
+// The Fault for memory that ran out (an address-space limit, ulimit -v): a dialogue that cannot
+// allocate goes to its trap like any other failure. Its traps catch std::bad_alloc and take this.
+Fault outOfMemory();
+
 // Quotes a name for a message the way every fault shows it: "name", its bytes as their glyphs.
 std::string quoted(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "fault.h"
@@ -134,6 +135,11 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
     // A signal only restores the terminal; a terminal that went away is worth a line.
     if (e.status() < 128) report(programName, e.what());
     return e.status();
+  } catch (const std::bad_alloc&) {
+    // Out of memory where no trap is armed: a fault with no trap, worth its own words.
+    shutDown(Leave::Restore);
+    report(programName, outOfMemory().what());
+    return 1;
   } catch (const std::exception& e) {
     // A Fault with no trap armed, or any other failure.
     shutDown(Leave::Restore);
