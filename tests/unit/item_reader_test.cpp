@@ -1,0 +1,165 @@
+// The item reader's scan and its line-by-line form: item ends found in every position of a block
+// against a byte-by-byte model, a table of lines with their items, ends and offsets, and the
+// bound on an item's length. Built twice: on the SIMD scan and on the portable one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fault.h"
+#include "item_ends.h"
+#include "item_limit.h"
+#include "open_file.h"
+#include "record_lines.h"
+#include "temp_dir.h"
+
+namespace quill {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+uint64_t modelBits(const char* p) {
+  uint64_t bits = 0;
+  for (std::size_t k = 0; k < kItemBlock; ++k) {
+    if (p[k] == ',' || p[k] == '\n') bits |= uint64_t{1} << k;
+  }
+  return bits;
+}
+
+TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
+  std::vector<char> block(kItemBlock);
+  // Each byte value alone at each position, among bytes next to the separators' values.
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < kItemBlock; ++at) {
+      for (std::size_t k = 0; k < kItemBlock; ++k)
+        block[k] = static_cast<char>(k % 2 ? 0x2D : 0x0B);
+      block[at] = static_cast<char>(value);
+      ASSERT_EQ(itemEndBits(block.data()), modelBits(block.data())) << value << " at " << at;
+    }
+  }
+  // Random blocks dense with separators, zero bytes and bytes with the high bit set.
+  std::mt19937 random(437);
+  const char kinds[] = {',', '\n', '\0', '\r', '\x80', '\xAC', '\x8A', 'a'};
+  for (int round = 0; round < 20000; ++round) {
+    for (auto& c : block) c = kinds[random() % sizeof kinds];
+    ASSERT_EQ(itemEndBits(block.data()), modelBits(block.data()));
+  }
+}
+
+TEST(ItemEnds, BitsPastTheStopAreMaskedOff) {
+  std::string bytes(kItemBlock, ',');
+  EXPECT_EQ(itemEndBits(bytes.data(), bytes.data() + 3), 0b111u);
+  EXPECT_EQ(itemEndBits(bytes.data(), bytes.data() + kItemBlock), ~uint64_t{0});
+}
+
+struct Expected {
+  long long offset;
+  long long items;
+  LineEnd end;
+  std::vector<std::string> held;  // the items, when the line is held
+};
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Expected> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordLinesTest : public ::testing::TestWithParam<LinesCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(RecordLinesTest, SplitsLinesAndItems) {
+  const LinesCase& c = GetParam();
+  writeFile("A", c.bytes);
+  OpenFile file(Mode::Input, "A", "answer file");
+  RecordLines lines(file.descriptor(), "A", true, 8);
+  RecordLine line;
+  std::size_t n = 0;
+  while (lines.next(line)) {
+    ASSERT_LT(n, c.lines.size());
+    const Expected& e = c.lines[n];
+    EXPECT_EQ(line.number, static_cast<long long>(n + 1));
+    EXPECT_EQ(line.offset, e.offset) << "line " << n + 1;
+    EXPECT_EQ(line.itemCount, e.items) << "line " << n + 1;
+    EXPECT_EQ(line.end, e.end) << "line " << n + 1;
+    EXPECT_EQ(line.held, !e.held.empty()) << "line " << n + 1;
+    for (std::size_t i = 0; i < e.held.size(); ++i) EXPECT_EQ(line.items[i], e.held[i]);
+    ++n;
+  }
+  EXPECT_EQ(n, c.lines.size());
+}
+
+const std::vector<std::string> kTen = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordLinesTest,
+    ::testing::Values(
+        LinesCase{"Empty", "", {}},
+        LinesCase{"OneRecord", "a,b,c,d,e,f,g,h,i,j\r\n", {{0, 10, LineEnd::CrLf, kTen}}},
+        LinesCase{"LoneLfAndNoEnd",
+                  "a,b,c,d,e,f,g,h,i,j\na,b,c,d,e,f,g,h,i,j",
+                  {{0, 10, LineEnd::Lf, kTen}, {20, 10, LineEnd::None, kTen}}},
+        LinesCase{"CrInsideAndCrAtTheEnd",
+                  "a\rb,,,,,,,,,\r\r\n,,,,,,,,,\r",
+                  {{0, 10, LineEnd::CrLf, {"a\rb", "", "", "", "", "", "", "", "", "\r"}},
+                   {15, 10, LineEnd::None, {"", "", "", "", "", "", "", "", "", "\r"}}}},
+        LinesCase{
+            "EmptyLinesAndCommas",
+            "\r\n\n,,,,,,,,,,,,\r\n",
+            {{0, 1, LineEnd::CrLf, {""}}, {2, 1, LineEnd::Lf, {""}}, {3, 13, LineEnd::CrLf, {}}}},
+        LinesCase{
+            "AnItemOverTheBoundIsNotHeld",
+            "123456789,b,c,d,e,f,g,h,i,j\r\n12345678,b,c,d,e,f,g,h,i,j\r\n",
+            {{0, 10, LineEnd::CrLf, {}},
+             {29, 10, LineEnd::CrLf, {"12345678", "b", "c", "d", "e", "f", "g", "h", "i", "j"}}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
+  TempDir dir;
+  const std::string big(700 * 1024, 'x');
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += big + ",1,2,3,4,5,6,7,8," + big + "\r\n";
+  writeFile("A", bytes);
+  OpenFile file(Mode::Input, "A", "answer file");
+  RecordLines lines(file.descriptor(), "A", true, kMaxItemBytes);
+  RecordLine line;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(lines.next(line));
+    ASSERT_TRUE(line.isRecord());
+    EXPECT_EQ(line.items[0], big);
+    EXPECT_EQ(line.items[5], "5");
+    EXPECT_EQ(line.items[9], big);
+    EXPECT_EQ(line.offset, static_cast<long long>(i * (bytes.size() / 3)));
+  }
+  EXPECT_FALSE(lines.next(line));
+}
+
+TEST(OpenFileBound, AnItemOverTheBoundIsAFaultNamingItsFirstByte) {
+  TempDir dir;
+  writeFile("A", "ok,x" + std::string(kMaxItemBytes, 'y') + ",z\r\n");
+  OpenFile file(Mode::Input, "A", "answer file");
+  std::string items[3];
+  try {
+    file.readItemsInto(items, 3);
+    FAIL() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(std::string(fault.what()),
+              "cannot read answer file \"A\": the item that begins at byte 4 is longer than "
+              "67108864 bytes, the most an item can be");
+  }
+  // An item of exactly the bound, ended by CR LF, is read.
+  writeFile("B", std::string(kMaxItemBytes, 'y') + "\r\n");
+  OpenFile exact(Mode::Input, "B", "answer file");
+  EXPECT_EQ(exact.readItems(1)[0].size(), kMaxItemBytes);
+}
+
+}  // namespace
+}  // namespace quill
