@@ -104,6 +104,7 @@ void copyRange(int in, long long from, long long length, int out, const std::str
     }
     break;
   }
+  if (length == 0) return;
   std::vector<char> buffer(1 << 20);
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<long long>(length, 1 << 20));

@@ -1,0 +1,199 @@
+// quill beside QXSTART on one answer file: records typed in a real terminal while quill removes
+// and imports on the same file, every record kept and no line torn; and kill -9 at random
+// moments of an import and of a rewrite, after which the file is always the before or the after.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "steps.h"
+#include "tmux_session.h"
+
+extern char** environ;
+
+namespace quill::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Starts the installed quill with `args`, its output to /dev/null; returns its process id.
+pid_t startQuill(const std::vector<std::string>& args) {
+  const std::string program = installed("quill").string();
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, or 128 + the signal.
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int runQuill(const std::vector<std::string>& args) { return waitFor(startQuill(args)); }
+
+// `n` records whose first answer is prefix + number.
+std::string records(std::string_view prefix, int from, int n) {
+  std::string out;
+  for (int i = from; i < from + n; ++i) {
+    out += std::string(prefix) + std::to_string(i) + ",ROME,31,CAT,,RED,RICE,GOLF,,OK\r\n";
+  }
+  return out;
+}
+
+// The lines of a file, each with its CR LF.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at);
+    lines.push_back(bytes.substr(at, end == std::string::npos ? end : end + 1 - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
+  TmuxSession session{installed("QX2")};
+  const fs::path dir = session.workDir();
+  writeBytes(dir / "PETS", kFieldFileBytes);
+  writeBytes(dir / "PETS.ANS", records("OLD", 0, 2000));
+  ASSERT_NO_FATAL_FAILURE(startAnswering(session, "PETS", "PETS.ANS"));
+
+  // quill removes the old records one by one and imports new rows, all the while.
+  std::atomic<bool> typing{true};
+  std::vector<int> statuses;
+  int imported = 0;
+  int removed = 0;
+  std::thread rewrites([&] {
+    for (int round = 0; typing || round < 4; ++round) {
+      statuses.push_back(runQuill({"remove", (dir / "PETS").string(), (dir / "PETS.ANS").string(),
+                                   "--no-backup", "--where", "NAME=OLD" + std::to_string(round)}));
+      ++removed;
+      const fs::path rows = dir / ("rows" + std::to_string(round));
+      writeBytes(rows, "IMP" + std::to_string(round) + ",x\n");
+      statuses.push_back(runQuill({"import", "--no-header", (dir / "PETS").string(),
+                                   (dir / "PETS.ANS").string(), rows.string()}));
+      ++imported;
+    }
+  });
+  const int typed = 12;
+  for (int i = 0; i < typed; ++i) {
+    const Ten answers = {"NEW" + std::to_string(i), "T", "1", "P", "", "H", "F", "S", "C", "N"};
+    ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, answers));
+    ASSERT_NO_FATAL_FAILURE(keepRecord(session));
+  }
+  typing = false;
+  rewrites.join();
+  EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; }));
+
+  const std::vector<std::string> lines = linesOf(readBytes(dir / "PETS.ANS"));
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.ends_with("\r\n")) << line;
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
+  }
+  const auto count = [&](const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.starts_with(start + ","); });
+  };
+  for (int i = 0; i < typed; ++i) EXPECT_EQ(count("NEW" + std::to_string(i)), 1) << i;
+  for (int i = 0; i < imported; ++i) EXPECT_EQ(count("IMP" + std::to_string(i)), 1) << i;
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(count("OLD" + std::to_string(i)), i < removed ? 0 : 1);
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(typed + imported + 2000 - removed));
+}
+
+struct KillCase {
+  const char* name;
+  std::vector<std::string> args;  // after the field file and the answer file
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class QuillKilled : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(QuillKilled, TheAnswerFileIsAlwaysTheBeforeOrTheAfter) {
+  const fs::path dir = fs::temp_directory_path() / ("quill-kill-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  writeBytes(dir / "F", kFieldFileBytes);
+  const std::string before = records("R", 0, 200000);
+  std::string rows;
+  for (int i = 0; i < 50000; ++i) rows += "N" + std::to_string(i) + ",x,y\n";
+  writeBytes(dir / "rows", rows);
+  std::vector<std::string> args = {(dir / "F").string(), (dir / "A").string()};
+  args.insert(args.begin(), GetParam().args.front());
+  args.insert(args.end(), GetParam().args.begin() + 1, GetParam().args.end());
+  std::replace(args.begin(), args.end(), std::string("ROWS"), (dir / "rows").string());
+
+  // The after, and how long the whole command takes.
+  writeBytes(dir / "A", before);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(runQuill(args), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string after = readBytes(dir / "A");
+  ASSERT_NE(after, before);
+
+  std::mt19937 random(12);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  std::uniform_int_distribution<long long> moment(0, micros + micros / 4);
+  int killed = 0;
+  for (int round = 0; round < 30; ++round) {
+    writeBytes(dir / "A", before);
+    const pid_t pid = startQuill(args);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(pid, SIGKILL);
+    killed += waitFor(pid) == 128 + SIGKILL ? 1 : 0;
+    const std::string now = readBytes(dir / "A");
+    ASSERT_TRUE(now == before || now == after)
+        << "round " << round << ": " << now.size() << " bytes";
+  }
+  EXPECT_GT(killed, 10);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, QuillKilled,
+                         ::testing::Values(KillCase{"Import", {"import", "--no-header", "ROWS"}},
+                                           KillCase{"Remove",
+                                                    {"remove", "--where", "3=31", "--no-backup"}},
+                                           KillCase{"Edit", {"edit", "150000", "1=X"}}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quill::e2e
