@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ending_signal.h"
 #include "fault.h"
 #include "item_ends.h"
 #include "item_limit.h"
@@ -366,6 +367,9 @@ bool OpenFile::fill() {
   if (buffer_.empty()) buffer_.resize(kBufferSize + kBlock);
   base_ += static_cast<long long>(end_);
   pos_ = end_ = 0;
+  // A long read (an item of megabytes, a look-up over a big file) lets an ending signal end the
+  // program within one buffer.
+  endOnRecordedSignal();
   for (;;) {
     ssize_t n = ::read(fd_, buffer_.data(), kBufferSize);
     if (n > 0) {

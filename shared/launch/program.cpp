@@ -2,6 +2,8 @@
 // then the hand-over, the end, or the message for a fault.
 #include "program.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -46,7 +48,10 @@ sigset_t endingSignals() {
   return set;
 }
 
-void report(const char* programName, const std::string& message) {
+void report(const char* programName, const std::string& message,
+            const TtyTerminal* terminal = nullptr) {
+  // A terminal that takes no output would hold the message, and the program, for ever.
+  if (terminal != nullptr && terminal->stuck() && isatty(STDERR_FILENO)) return;
   // stdio, not iostream: the streams' start-up costs more per exec than painting a screen.
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
@@ -83,7 +88,7 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
   std::string message = "cannot start " + next.program + ": " + reason;
   if (next.fault) message += "; the fault was: " + *next.fault;
-  report(programName, message);
+  report(programName, message, &terminal);
   return 1;
 }
 
@@ -133,17 +138,17 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   } catch (const SessionEnded& e) {
     shutDown(Leave::Restore);
     // A signal only restores the terminal; a terminal that went away is worth a line.
-    if (e.status() < 128) report(programName, e.what());
+    if (e.status() < 128) report(programName, e.what(), terminal.get());
     return e.status();
   } catch (const std::bad_alloc&) {
     // Out of memory where no trap is armed: a fault with no trap, worth its own words.
     shutDown(Leave::Restore);
-    report(programName, outOfMemory().what());
+    report(programName, outOfMemory().what(), terminal.get());
     return 1;
   } catch (const std::exception& e) {
     // A Fault with no trap armed, or any other failure.
     shutDown(Leave::Restore);
-    report(programName, e.what());
+    report(programName, e.what(), terminal.get());
     return 1;
   }
 }

@@ -33,42 +33,35 @@ struct TermInfo {
 // Defined at the end of this file: terminfo's header defines macros with common names.
 TermInfo queryTermInfo(const char* term, int fd);
 
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 
-// Set by the resize handler, read by the waits (the ending signal's record is shared with the
-// other waits of the program).
+// Set by the handlers of resize and job control, read by the waits (the ending signal's record
+// is shared with the other waits of the program).
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopAsked = 0;
+volatile std::sig_atomic_t gContinued = 0;
 
 // What the handlers replaced, put back when the terminal is left.
 std::array<struct sigaction, std::size(kWatchedSignals)> gSavedActions{};
 std::array<bool, std::size(kWatchedSignals)> gInstalled{};
 
 extern "C" void recordResize(int) { gResized = 1; }
+extern "C" void recordStop(int) { gStopAsked = 1; }
+extern "C" void recordContinue(int) { gContinued = 1; }
+
+bool anySignalRecorded() {
+  return recordedEndingSignal() != 0 || gResized != 0 || gStopAsked != 0 || gContinued != 0;
+}
+
+sigset_t watchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kWatchedSignals) sigaddset(&set, sig);
+  return set;
+}
 
 constexpr int kNeededCols = Screen::kCols;
 constexpr int kNeededRows = Screen::kRows;
-
-// Writes every byte, retrying interrupted and short writes. Returns 0, or the errno that
-// stopped it.
-int writeFully(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone left the tty non-blocking: wait until it takes output again.
-      pollfd pfd{fd, POLLOUT, 0};
-      if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return errno;
-      continue;
-    }
-    return n < 0 ? errno : EIO;
-  }
-  return 0;
-}
 
 [[noreturn]] void terminalGone() { throw SessionEnded(1, "the terminal went away"); }
 
@@ -120,17 +113,19 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   }
 
   std::unique_ptr<TtyTerminal> terminal(
-      new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, caps, info.altScreen, handedOver));
+      new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, raw, caps, info.altScreen, handedOver));
   terminal->installSignals();
   terminal->checkSize();
   return terminal;
 }
 
-TtyTerminal::TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen,
-                         bool handedOver)
+TtyTerminal::TtyTerminal(int in, int out, const termios& saved, const termios& raw,
+                         Capabilities caps, bool altScreen, bool handedOver)
     : in_(in),
       out_(out),
+      output_(out),
       saved_(saved),
+      raw_(raw),
       caps_(caps),
       altScreen_(altScreen),
       painter_(caps),
@@ -147,14 +142,20 @@ TtyTerminal::~TtyTerminal() {
 void TtyTerminal::installSignals() {
   clearEndingSignal();
   gResized = 0;
+  gStopAsked = 0;
+  gContinued = 0;
   for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
     const int sig = kWatchedSignals[i];
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
-    // An ending signal that the parent ignores (nohup) stays ignored.
-    if (sig != SIGWINCH && old.sa_handler == SIG_IGN) continue;
+    // An ending signal or a stop that the parent ignores (nohup, a shell without job control)
+    // stays ignored.
+    if (sig != SIGWINCH && sig != SIGCONT && old.sa_handler == SIG_IGN) continue;
     struct sigaction act {};
-    act.sa_handler = sig == SIGWINCH ? recordResize : recordEndingSignal;
+    act.sa_handler = sig == SIGWINCH  ? recordResize
+                     : sig == SIGTSTP ? recordStop
+                     : sig == SIGCONT ? recordContinue
+                                      : recordEndingSignal;
     sigemptyset(&act.sa_mask);
     // Restarting keeps file reads and writes elsewhere whole; ppoll is never restarted, so the
     // waits still wake.
@@ -172,20 +173,33 @@ void TtyTerminal::restoreSignals() noexcept {
 
 void TtyTerminal::send(const std::string& bytes) {
   if (bytes.empty()) return;
-  int err = 0;
+  TtyOutput::Result result;
   if (!setUp_.empty()) {
     // The set-up and what follows it in one write.
-    err = writeFully(out_, setUp_ + bytes);
+    result = output_.write(setUp_ + bytes, kOutputStall, true);
     setUp_.clear();
   } else {
-    err = writeFully(out_, bytes);
+    result = output_.write(bytes, kOutputStall, true);
   }
-  if (err == EIO) terminalGone();
-  if (err != 0) throw SessionEnded(1, "cannot write to the terminal: " + reasonOf(err));
+  switch (result) {
+    case TtyOutput::Result::Written:
+      return;
+    case TtyOutput::Result::Signalled:
+      endOnRecordedSignal();
+      return;
+    case TtyOutput::Result::Stalled:
+      stuck_ = true;
+      throw SessionEnded(1, "the terminal took no output for " +
+                                std::to_string(kOutputStall.count()) + " seconds");
+    case TtyOutput::Result::Failed:
+      break;
+  }
+  if (output_.error() == EIO) terminalGone();
+  throw SessionEnded(1, "cannot write to the terminal: " + reasonOf(output_.error()));
 }
 
 void TtyTerminal::checkSize() {
-  if (state_ != State::Entered) return;
+  if (state_ != State::Entered || away_) return;
   winsize size{};
   const bool known = ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
   if (known && (size.ws_col < kNeededCols || size.ws_row < kNeededRows)) {
@@ -216,49 +230,95 @@ void TtyTerminal::repaint() {
 void TtyTerminal::present(const Screen& screen) {
   last_ = screen;
   presented_ = true;
-  if (tooSmall_ || state_ != State::Entered) return;
+  if (tooSmall_ || state_ != State::Entered || away_) return;
   send(painter_.paint(screen));
 }
 
 void TtyTerminal::checkSignals() {
   endOnRecordedSignal();
+  if (gStopAsked) {
+    gStopAsked = 0;
+    stopForJobControl();
+  }
+  if (gContinued) {
+    gContinued = 0;
+    comeBack();
+  }
   if (gResized) {
     gResized = 0;
     checkSize();
   }
 }
 
-bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {
-  sigset_t watched;
-  sigemptyset(&watched);
-  for (int sig : kWatchedSignals) sigaddset(&watched, sig);
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &watched, &old);
-  // A signal that came before the block is already recorded; one that comes after it is
-  // delivered inside ppoll, which then returns.
-  if (recordedEndingSignal() != 0 || gResized != 0) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    return false;
-  }
-  sigset_t during = old;
-  for (int sig : kWatchedSignals) sigdelset(&during, sig);
+bool TtyTerminal::inForeground() const {
+  const pid_t front = tcgetpgrp(in_);
+  return front < 0 || front == getpgrp();
+}
 
+void TtyTerminal::handBack(bool leaveAltScreen) noexcept {
+  // The modes first and at once: a terminal that takes no output still gets them.
+  if (state_ == State::Entered) tcsetattr(in_, TCSANOW, &saved_);
+  // Nothing to undo on the screen when the set-up never went out and no picture was handed on.
+  if (setUp_.empty() || handedOver_) {
+    std::string bytes = Painter::leaveSequence(leaveAltScreen);
+    if (leaveAltScreen && !altScreen_) bytes += Painter::clearSequence();
+    // A terminal that went away or takes nothing gets what it takes; leaving goes on.
+    if (output_.write(bytes, kLeaveStall, false) == TtyOutput::Result::Stalled) stuck_ = true;
+  }
+}
+
+void TtyTerminal::stopForJobControl() {
+  if (state_ != State::Entered) return;
+  if (!away_ && inForeground()) handBack(true);
+  away_ = true;
+  // Stop as the default action does; SIGCONT goes on from here.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigset_t old;
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, or never stopped (an orphaned process group ignores the stop): take it back.
+  gContinued = 0;
+  comeBack();
+}
+
+void TtyTerminal::comeBack() {
+  if (state_ != State::Entered) return;
+  if (!inForeground()) {
+    // Continued in the background: the terminal is the foreground job's until a SIGCONT finds
+    // this program in front again.
+    away_ = true;
+    return;
+  }
+  away_ = false;
+  stuck_ = false;
+  // Whatever ran meanwhile had the terminal: its modes, the set-up and every cell again.
+  tcsetattr(in_, TCSANOW, &raw_);
+  setUp_ = Painter::enterSequence(true);
+  handedOver_ = false;
+  waiting_ = 0;
+  tooSmall_ = false;
+  checkSize();
+  if (!tooSmall_ && presented_) repaint();
+}
+
+bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {
+  static const sigset_t watched = watchedSignals();
   // With no events asked for, poll still reports a hang-up.
   pollfd pfd{in_, static_cast<short>(input ? POLLIN : 0), 0};
-  timespec limit{};
-  timespec* limitp = nullptr;
-  if (timeout.count() >= 0) {
-    limit.tv_sec = static_cast<time_t>(timeout.count() / 1'000'000'000);
-    limit.tv_nsec = static_cast<long>(timeout.count() % 1'000'000'000);
-    limitp = &limit;
-  }
-  const int n = ppoll(&pfd, 1, limitp, &during);
-  const int err = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-
+  // A signal that came before the wait is already recorded; one that comes during it ends it.
+  const int n = pollWakingOn(&pfd, 1, timeout, watched, anySignalRecorded);
   if (n < 0) {
-    if (err == EINTR) return false;
-    throw SessionEnded(1, "cannot wait for the terminal: " + reasonOf(err));
+    if (errno == EINTR) return false;
+    throw SessionEnded(1, "cannot wait for the terminal: " + reasonOf(errno));
   }
   if (n == 0) return false;
   if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) terminalGone();
@@ -274,7 +334,7 @@ int TtyTerminal::bytesWaiting() {
 std::optional<Key> TtyTerminal::takeKey(bool block) {
   for (;;) {
     checkSignals();
-    if (!tooSmall_ && state_ == State::Entered) {
+    if (!tooSmall_ && state_ == State::Entered && !away_) {
       // A key the decoder has settled, or held bytes whose wait has run out, come first.
       if (decoder_.pending()) {
         if (auto key = decoder_.noByteBy(now())) return key;
@@ -302,8 +362,9 @@ std::optional<Key> TtyTerminal::takeKey(bool block) {
       }
     }
     if (!block) return std::nullopt;
-    // While the terminal is too small no key is taken: wait for a resize or a signal only.
-    const bool input = !tooSmall_ && state_ == State::Entered;
+    // While the terminal is too small or not ours no key is taken: wait for a resize or a
+    // signal only.
+    const bool input = !tooSmall_ && state_ == State::Entered && !away_;
     if (waitEvent(input, std::chrono::nanoseconds(-1)) && input) waiting_ = 1;
   }
 }
@@ -313,7 +374,7 @@ Key TtyTerminal::waitKey() { return *takeKey(true); }
 std::optional<Key> TtyTerminal::pollKey() { return takeKey(false); }
 
 void TtyTerminal::bell() {
-  if (state_ == State::Entered) send(Painter::bellSequence());
+  if (state_ == State::Entered && !away_) send(Painter::bellSequence());
 }
 
 void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
@@ -329,16 +390,9 @@ void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
 void TtyTerminal::leave(Leave how) {
   if (state_ == State::Restored) return;
   if (state_ == State::KeptPicture && how == Leave::KeepPicture) return;
-  // Nothing to undo on the screen when the set-up never went out and no picture was handed on.
-  if (setUp_.empty() || handedOver_) {
-    std::string bytes = Painter::leaveSequence(how == Leave::Restore);
-    if (how == Leave::Restore && !altScreen_) bytes += Painter::clearSequence();
-    writeFully(out_, bytes);  // a terminal that went away takes nothing; leaving goes on
-  }
-  if (state_ == State::Entered) {
-    tcsetattr(in_, TCSANOW, &saved_);
-    restoreSignals();
-  }
+  // Stopped or in the background, the terminal is as it was found or another job's: untouched.
+  if (!away_) handBack(how == Leave::Restore);
+  if (state_ == State::Entered) restoreSignals();
   std::fflush(stdout);
   state_ = how == Leave::Restore ? State::Restored : State::KeptPicture;
 }

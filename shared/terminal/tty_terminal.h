@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "painter.h"
 #include "terminal.h"
+#include "tty_output.h"
 
 namespace quill {
 
@@ -35,20 +36,41 @@ class TtyTerminal : public Terminal {
   void leave(Leave how) override;
 
   const Capabilities& capabilities() const { return caps_; }
+  // True when the terminal took no output for a whole bound: nothing more should be written to
+  // it, a message on standard error included.
+  bool stuck() const { return stuck_; }
+
+  // How long a write waits for a terminal that takes no output (stopped output, a frozen link)
+  // before the session ends as with a terminal that went away (status 1).
+  static constexpr std::chrono::seconds kOutputStall{30};
+  // How long the last bytes on the way out wait for such a terminal; the modes are put back
+  // before, at once.
+  static constexpr std::chrono::milliseconds kLeaveStall{200};
 
  private:
   enum class State { Entered, KeptPicture, Restored };
 
-  TtyTerminal(int in, int out, const termios& saved, Capabilities caps, bool altScreen,
-              bool handedOver);
+  TtyTerminal(int in, int out, const termios& saved, const termios& raw, Capabilities caps,
+              bool altScreen, bool handedOver);
   // Takes one key. With `block` it waits for one; without, it takes only bytes already there.
   std::optional<Key> takeKey(bool block);
   // Sleeps until input (when `input`), a signal, a hang-up, or `timeout` (negative: no limit).
   // Returns true when input can be read. Throws SessionEnded when the terminal went away.
   bool waitEvent(bool input, std::chrono::nanoseconds timeout);
-  // Acts on a recorded signal: throws SessionEnded for an ending one, re-checks the size on a
-  // resize.
+  // Acts on a recorded signal: throws SessionEnded for an ending one, stops on SIGTSTP, takes
+  // the terminal back on SIGCONT, re-checks the size on a resize.
   void checkSignals();
+  // SIGTSTP: puts the terminal back as it was found, then stops the program; on SIGCONT goes on
+  // with comeBack().
+  void stopForJobControl();
+  // After SIGCONT: in the terminal's foreground, its modes again and the whole screen painted
+  // anew; in the background, nothing read or written until a later SIGCONT finds it in front.
+  void comeBack();
+  // The tty modes as found (unless a hand-over put them back already), then the bytes that undo
+  // the set-up (the alternate screen left when `leaveAltScreen`), for at most kLeaveStall.
+  void handBack(bool leaveAltScreen) noexcept;
+  // True when this program's process group is the terminal's foreground.
+  bool inForeground() const;
   // Shows the size notice when the terminal is too small; else, when something was shown or the
   // notice was up, paints everything again.
   void checkSize();
@@ -64,7 +86,9 @@ class TtyTerminal : public Terminal {
 
   int in_;
   int out_;
+  TtyOutput output_;
   termios saved_;
+  termios raw_;
   Capabilities caps_;
   bool altScreen_;  // terminfo: the terminal has an alternate screen
   Painter painter_;
@@ -76,7 +100,9 @@ class TtyTerminal : public Terminal {
   State state_ = State::Entered;
   bool tooSmall_ = false;
   KeyDecoder decoder_;
-  int waiting_ = 0;  // bytes known to wait in the input queue
+  int waiting_ = 0;     // bytes known to wait in the input queue
+  bool away_ = false;   // stopped or in the background: the terminal is not ours to use
+  bool stuck_ = false;  // the terminal took no output for a whole bound
 };
 
 // True when the locale's character set is UTF-8.

@@ -22,6 +22,7 @@
 #include "fault.h"
 #include "filestore.h"
 #include "harness.h"
+#include "signal_soon.h"
 
 namespace quill {
 namespace {
@@ -262,37 +263,6 @@ TEST_F(LpPrinterTest, AnLpThatDoesNotEndIsAFaultWithinItsBoundAndIsCancelled) {
   EXPECT_EQ(job(0), "<missing>");
 }
 
-// An ending signal, sent after `delay`, while the printer is at work; the program's handler is
-// installed for it.
-class SignalSoon {
- public:
-  explicit SignalSoon(std::chrono::milliseconds delay) {
-    struct sigaction act {};
-    act.sa_handler = recordEndingSignal;
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &act, &saved_);
-    clearEndingSignal();
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGTERM;
-    timer_create(CLOCK_MONOTONIC, &event, &timer_);
-    itimerspec when{};
-    when.it_value.tv_sec = delay.count() / 1000;
-    when.it_value.tv_nsec = (delay.count() % 1000) * 1'000'000;
-    timer_settime(timer_, 0, &when, nullptr);
-  }
-  ~SignalSoon() {
-    timer_delete(timer_);
-    sigaction(SIGTERM, &saved_, nullptr);
-    clearEndingSignal();
-  }
-
- private:
-  struct sigaction saved_ {};
-  timer_t timer_{};
-};
-
 // The status a SessionEnded carries, or -1 when `action` returned.
 template <typename Action>
 int endedWith(Action action) {
@@ -307,7 +277,7 @@ int endedWith(Action action) {
 TEST_F(LpPrinterTest, ASignalEndsABlockedWriteAtOnceAndTheCutJobIsCancelled) {
   mode("stall");
   LpPrinter printer;  // the full bounds: only the signal can end the wait
-  SignalSoon signal(200ms);
+  test::SignalSoon signal(200ms);
   const auto start = Clock::now();
   EXPECT_EQ(endedWith([&] {
               for (;;) printer.line(std::string(1000, 'L'));
@@ -323,7 +293,7 @@ TEST_F(LpPrinterTest, ASignalEndsTheWaitForLpsEndAndTheWholeJobIsLeftToLp) {
   LpPrinter printer;
   printer.line("X");
   printer.recordDone();
-  SignalSoon signal(200ms);
+  test::SignalSoon signal(200ms);
   const auto start = Clock::now();
   EXPECT_EQ(endedWith([&] { printer.endJob(); }), 128 + SIGTERM);
   printer.abandon();

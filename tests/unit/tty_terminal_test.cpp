@@ -23,119 +23,22 @@
 #include <thread>
 
 #include "fault.h"
+#include "pty_run.h"
 #include "write_trace.h"
 
 namespace quill {
 namespace {
+
+using test::PtyRun;
+using test::runOnPty;
+using test::sleepsInPpoll;
+using test::writeText;
 
 using Clock = std::chrono::steady_clock;
 
 long long nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
-}
-
-std::string readAll(int fd) {
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return out;
-    }
-  }
-}
-
-void writeText(int fd, const std::string& text) {
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-}
-
-struct PtyRun {
-  std::string result;  // what the child reported
-  std::string shown;   // what the child wrote to the terminal
-};
-
-// Runs `body` in a child whose standard input and output are a fresh pseudo-terminal of the
-// given size and whose TERM is `term`. The child opens the TtyTerminal, tells the parent, then
-// runs `body` and reports its text (or "ended N" / "fault MESSAGE"); `drive` meanwhile works the
-// terminal's other end. A null `term` leaves TERM unset.
-PtyRun runOnPty(const char* term, winsize size,
-                const std::function<std::string(TtyTerminal&)>& body,
-                const std::function<void(int& master, pid_t child)>& drive,
-                bool ignoreHangUpSignal = false, const std::string& typedAhead = "") {
-  int master = -1;
-  int slave = -1;
-  EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  if (!typedAhead.empty()) writeText(master, typedAhead);
-  int report[2];
-  int ready[2];
-  EXPECT_EQ(::pipe(report), 0);
-  EXPECT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(master);
-    ::close(report[0]);
-    ::close(ready[0]);
-    ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::close(slave);
-    if (term) {
-      ::setenv("TERM", term, 1);
-    } else {
-      ::unsetenv("TERM");
-    }
-    if (ignoreHangUpSignal) ::signal(SIGHUP, SIG_IGN);
-    std::string result;
-    try {
-      termios before{};
-      ::tcgetattr(STDIN_FILENO, &before);
-      auto terminal = TtyTerminal::open();
-      ::write(ready[1], "R", 1);
-      result = body(*terminal);
-      terminal->leave(Leave::Restore);
-      termios after{};
-      ::tcgetattr(STDIN_FILENO, &after);
-      if (before.c_lflag != after.c_lflag || before.c_iflag != after.c_iflag) {
-        result += " (modes not restored)";
-      }
-    } catch (const SessionEnded& e) {
-      result = "ended " + std::to_string(e.status());
-    } catch (const std::exception& e) {
-      result = std::string("fault ") + e.what();
-    }
-    ::write(ready[1], "R", 1);
-    ::write(report[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(slave);
-  ::close(report[1]);
-  ::close(ready[1]);
-  char byte;
-  if (::read(ready[0], &byte, 1) == 1) drive(master, child);
-  PtyRun run;
-  run.result = readAll(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  // What the child wrote is small and waits in the pty until read here.
-  if (master >= 0) {
-    char buffer[4096];
-    pollfd pfd{master, POLLIN, 0};
-    while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      run.shown.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  if (master >= 0) ::close(master);
-  ::close(report[0]);
-  ::close(ready[0]);
-  return run;
 }
 
 constexpr winsize kFullSize{25, 80, 0, 0};
@@ -217,13 +120,6 @@ TEST(TtyTerminalTest, AHangUpEndsTheSessionInsteadOfLooping) {
       },
       true);  // SIGHUP ignored: only the hang-up itself can end the wait
   EXPECT_EQ(run.result, "ended 1");
-}
-
-// Whether the process sleeps in ppoll, the device's one wait; false once it has ended.
-bool sleepsInPpoll(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return static_cast<bool>(syscall >> number) && number == SYS_ppoll;
 }
 
 TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
