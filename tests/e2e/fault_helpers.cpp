@@ -54,6 +54,12 @@ Wrapper Wrapper::withFileLimit(std::string_view program, int blocks) {
                  shellQuoted(installed(program)) + "\n");
 }
 
+Wrapper Wrapper::withAddressSpaceLimit(std::string_view program, long kilobytes, bool errorOnPath) {
+  return Wrapper("ulimit -v " + std::to_string(kilobytes) + "\n" +
+                 (errorOnPath ? "" : "PATH=/usr/bin:/bin\n") + "exec " +
+                 shellQuoted(installed(program)) + "\n");
+}
+
 Wrapper Wrapper::recordingModes(std::string_view program) {
   Wrapper wrapper("");
   const fs::path dir = wrapper.dir_->path();
@@ -124,6 +130,13 @@ std::string runningProgram(pid_t pid) {
                                          << after;
   }
   return ::testing::AssertionSuccess();
+}
+
+void expectErrorStarted(TmuxSession& session) {
+  ASSERT_TRUE(session.waitForExit());
+  EXPECT_EQ(session.exitStatus(), 0) << "the fake error ends with 0";
+  EXPECT_NE(session.transcript().find("FAKE ERROR RAN"), std::string::npos) << session.transcript();
+  EXPECT_NE(session.fakeLog("error.log").find("args: 0\n"), std::string::npos);
 }
 
 std::string recordKeys(const Ten& answers, std::string_view change) {

@@ -28,6 +28,10 @@ class Wrapper {
   // The program under a file-size limit of `blocks` 512-byte blocks (ulimit -f). The shell
   // execs the program, so the pane's process is the program itself.
   static Wrapper withFileLimit(std::string_view program, int blocks);
+  // The program under an address-space limit of `kilobytes` (ulimit -v). Without `errorOnPath`
+  // the program finds no `error` to hand over to, and says why on standard error.
+  static Wrapper withAddressSpaceLimit(std::string_view program, long kilobytes,
+                                       bool errorOnPath = true);
   // The program as the shell's child, with `stty -a` of the pane's terminal written before and
   // after it runs. The shell catches SIGINT, SIGTERM and SIGHUP, so that Ctrl-C ends only the
   // program. After the program it waits for a line (the pane is still alive, so its terminal
@@ -66,6 +70,9 @@ std::string runningProgram(pid_t pid);
 // Passes when the `stty -a` listing `after` equals `before` and shows echo, canonical input and
 // signals on.
 ::testing::AssertionResult modesRestored(const std::string& before, const std::string& after);
+
+// Waits for the hand-over to the fake `error`, which ends the pane.
+void expectErrorStarted(TmuxSession& session);
 
 // The keys of one record typed ahead: each answer then Enter, then `change` and Enter at the
 // change question.

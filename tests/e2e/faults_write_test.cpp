@@ -25,14 +25,6 @@ const LimitCase kLimitCases[] = {{"InsideTheLine", 16}, {"WhereTheLineBegins", 0
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
-// Waits for the hand-over to the fake `error`, which ends the pane.
-void expectErrorStarted(TmuxSession& session) {
-  ASSERT_TRUE(session.waitForExit());
-  EXPECT_EQ(session.exitStatus(), 0) << "the fake error ends with 0";
-  EXPECT_NE(session.transcript().find("FAKE ERROR RAN"), std::string::npos) << session.transcript();
-  EXPECT_NE(session.fakeLog("error.log").find("args: 0\n"), std::string::npos);
-}
-
 class AnswerWriteLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(AnswerWriteLimitTest, KeepsEveryEarlierRecordAndNoPartOfTheFailedOne) {
