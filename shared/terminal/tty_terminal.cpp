@@ -306,8 +306,7 @@ void TtyTerminal::comeBack() {
   handedOver_ = false;
   waiting_ = 0;
   tooSmall_ = false;
-  checkSize();
-  if (!tooSmall_ && presented_) repaint();
+  checkSize();  // the notice, or every cell painted again
 }
 
 bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {

@@ -1,5 +1,6 @@
 // The device's waits on a terminal that is not there for it: output stopped (a frozen link), the
-// program stopped and continued (SIGSTOP, SIGTSTP, SIGCONT), and continued in the background.
+// program stopped and continued (SIGSTOP, SIGTSTP, SIGCONT) as a job of a shell, and continued in
+// the background.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -195,6 +198,173 @@ TEST(TtyTerminalTest, AfterSigstopAndSigcontTheModesAreRawAgainAndTheScreenIsPai
   EXPECT_TRUE(rawAgain);
   EXPECT_NE(repainted.find("\x1b[?1049h"), std::string::npos) << "the alternate screen again";
   EXPECT_NE(repainted.find("\x1b[2J"), std::string::npos) << "the shell's lines cleared away";
+}
+
+// Runs `body` on the device in a job of its own on a fresh pty, as a shell runs one: a child is
+// the session's leader and its shell, a grandchild (the job) its own process group, first in the
+// terminal's foreground. `drive` gets the pty's master, the job's process id and a function that
+// gives the terminal's foreground to the job (true) or takes it for the shell (false). Returns
+// what `body` returned (or "ended N"), with " (modes not restored)" when they were not.
+std::string runAsJob(const std::function<std::string(TtyTerminal&)>& body,
+                     const std::function<void(int master, pid_t job,
+                                              const std::function<void(bool)>& front)>& drive) {
+  int master = -1;
+  int slave = -1;
+  winsize size = kFullSize;
+  EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  int report[2];
+  int ready[2];
+  int orders[2];
+  EXPECT_EQ(::pipe(report), 0);
+  EXPECT_EQ(::pipe(ready), 0);
+  EXPECT_EQ(::pipe(orders), 0);
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::close(master);
+    ::close(report[0]);
+    ::close(ready[0]);
+    ::close(orders[1]);
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal on from the background
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_DFL);
+      while (::tcgetpgrp(slave) != ::getpgrp()) ::usleep(1000);
+      ::dup2(slave, STDIN_FILENO);
+      ::dup2(slave, STDOUT_FILENO);
+      ::close(slave);
+      ::setenv("TERM", "xterm-256color", 1);
+      std::string result;
+      termios before{};
+      ::tcgetattr(STDIN_FILENO, &before);
+      try {
+        auto terminal = TtyTerminal::open();
+        const pid_t self = ::getpid();
+        ::write(ready[1], &self, sizeof self);
+        result = body(*terminal);
+        terminal->leave(Leave::Restore);
+      } catch (const SessionEnded& e) {
+        result = "ended " + std::to_string(e.status());
+      } catch (const std::exception& e) {
+        result = std::string("fault ") + e.what();
+      }
+      termios after{};
+      ::tcgetattr(STDIN_FILENO, &after);
+      if (before.c_lflag != after.c_lflag || before.c_iflag != after.c_iflag) {
+        result += " (modes not restored)";
+      }
+      ::write(report[1], result.data(), result.size());
+      ::_exit(0);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(slave, job);
+    char order = 0;
+    while (::read(orders[0], &order, 1) == 1) ::tcsetpgrp(slave, order == 'f' ? job : ::getpgrp());
+    ::waitpid(job, nullptr, 0);
+    ::_exit(0);
+  }
+  ::close(slave);
+  ::close(report[1]);
+  ::close(ready[1]);
+  ::close(orders[0]);
+  pid_t job = -1;
+  if (::read(ready[0], &job, sizeof job) == sizeof job) {
+    drive(master, job, [&](bool toJob) {
+      const char order = toJob ? 'f' : 's';
+      EXPECT_EQ(::write(orders[1], &order, 1), 1);
+      // The order is taken once the shell waits for the next one.
+      pollUntil([&] { return ::tcgetpgrp(master) == (toJob ? job : shell); });
+    });
+  }
+  ::close(orders[1]);
+  std::string result = test::readAll(report[0]);
+  ::waitpid(shell, nullptr, 0);
+  ::close(master);
+  ::close(report[0]);
+  ::close(ready[0]);
+  return result;
+}
+
+// The job's state letter in /proc ('T' while stopped, 'S' while it sleeps).
+char stateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+bool cooked(int master) {
+  SlaveSide slave(master);
+  termios modes{};
+  return ::tcgetattr(slave.fd, &modes) == 0 && (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON);
+}
+
+// SIGTSTP from outside: the terminal back as found (modes, the shell's screen), then stopped.
+void stopFromOutside(int master, pid_t job, const std::function<void(bool)>& front) {
+  ASSERT_NO_FATAL_FAILURE(waitAsleep(job));
+  drain(master);
+  ASSERT_EQ(::kill(job, SIGTSTP), 0);
+  ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'T'; }));
+  EXPECT_TRUE(cooked(master)) << "the modes as the program found them";
+  EXPECT_NE(drain(master).find("\x1b[?1049l"), std::string::npos) << "the shell's screen back";
+  front(false);
+}
+
+TEST(TtyJobControlTest, SigtstpPutsTheTerminalBackThenStopsAndFgTakesItBackRepainted) {
+  bool rawAgain = false;
+  std::string repainted;
+  const std::string result = runAsJob(
+      [](TtyTerminal& terminal) {
+        terminal.present(screenWith("HELLO"));
+        return describe(terminal.waitKey());
+      },
+      [&](int master, pid_t job, const std::function<void(bool)>& front) {
+        ASSERT_NO_FATAL_FAILURE(stopFromOutside(master, job, front));
+        front(true);  // fg: the terminal to the job, then SIGCONT
+        ASSERT_EQ(::kill(job, SIGCONT), 0);
+        rawAgain = pollUntil([&] { return SlaveSide(master).raw(); });
+        ASSERT_TRUE(pollUntil([&] {
+          repainted += drain(master);
+          return repainted.find("HELLO") != std::string::npos;
+        })) << repainted;
+        writeText(master, "k");
+      });
+  EXPECT_EQ(result, "'k'");
+  EXPECT_TRUE(rawAgain);
+  EXPECT_NE(repainted.find("\x1b[?1049h"), std::string::npos) << "the alternate screen again";
+}
+
+TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFront) {
+  std::string meanwhile;
+  bool stillCooked = false;
+  int keyLeft = 0;
+  const std::string result = runAsJob(
+      [](TtyTerminal& terminal) {
+        terminal.present(screenWith("HELLO"));
+        const std::string key = describe(terminal.waitKey());
+        termios modes{};
+        ::tcgetattr(STDIN_FILENO, &modes);
+        return key + ((modes.c_lflag & (ECHO | ICANON)) ? " in cooked modes" : " in raw modes");
+      },
+      [&](int master, pid_t job, const std::function<void(bool)>& front) {
+        ASSERT_NO_FATAL_FAILURE(stopFromOutside(master, job, front));
+        ASSERT_EQ(::kill(job, SIGCONT), 0);  // bg: continued, the terminal still the shell's
+        ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'S' && sleepsInPpoll(job); }));
+        writeText(master, "x\n");            // a whole line, as the shell's cooked modes take it
+        std::this_thread::sleep_for(200ms);  // time in which a reading program would take it
+        meanwhile = drain(master);
+        stillCooked = cooked(master);
+        SlaveSide slave(master);
+        ::ioctl(slave.fd, FIONREAD, &keyLeft);
+        front(true);  // fg
+        ASSERT_EQ(::kill(job, SIGCONT), 0);
+      });
+  EXPECT_EQ(meanwhile, "x\r\n") << "nothing written from the background but the tty's echo";
+  EXPECT_TRUE(stillCooked) << "the shell's modes left alone";
+  EXPECT_EQ(keyLeft, 2) << "the line left for whoever has the terminal";
+  EXPECT_EQ(result, "'x' in raw modes") << "in front again, it takes the key";
 }
 
 }  // namespace
