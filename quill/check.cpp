@@ -48,7 +48,7 @@ void lineProblems(Problems& problems, const RecordLine& line, const char* item) 
 
 long long checkFieldFile(OpenFile& file, const std::string& name) {
   Problems problems(name);
-  RecordLines lines(file.descriptor(), name, true, kMaxItemBytes);
+  RecordLines lines(file.descriptor(), name, kFieldCount, kMaxItemBytes);
   RecordLine line;
   long long count = 0;
   while (lines.next(line)) {
@@ -74,7 +74,7 @@ long long checkAnswerFile(OpenFile& file, const std::string& name, const CommonO
   ::fstat(file.descriptor(), &st);
   Progress progress(st.st_size, common.quiet);
   Problems problems(name);
-  RecordLines lines(file.descriptor(), name, false, kMaxItemBytes);
+  RecordLines lines(file.descriptor(), name, 0, kMaxItemBytes);
   RecordLine line;
   while (lines.next(line)) {
     if (line.itemCount != kFieldCount) [[unlikely]] {

@@ -81,7 +81,7 @@ int runEdit(const std::string& fieldFile, const std::string& answerFile, long lo
   openSource(source, answerFile, options.dryRun, field.descriptor(), fieldFile);
   const long long size = fileSize(source.fd());
   Progress progress(size, common.quiet);
-  RecordLines lines(source.fd(), answerFile, true, kMaxItemBytes);
+  RecordLines lines(source.fd(), answerFile, kFieldCount, kMaxItemBytes);
   RecordLine line;
   std::optional<Change> change;
   Record record;
@@ -143,7 +143,7 @@ int runRemove(const std::string& fieldFile, const std::string& answerFile,
     writer->header();
   }
 
-  RecordLines lines(source.fd(), answerFile, true, kMaxItemBytes);
+  RecordLines lines(source.fd(), answerFile, match ? match->field + 1 : kFieldCount, kMaxItemBytes);
   RecordLine line;
   std::vector<Change> removed;
   long long lastLine = 0;
@@ -161,6 +161,7 @@ int runRemove(const std::string& fieldFile, const std::string& answerFile,
     removed.push_back(Change{line.offset, line.nextOffset, {}});
     if (!writer) continue;
     if (line.isRecord()) {
+      splitItems(line);
       writer->row(line.number, line.items);
     } else {
       out->flush();

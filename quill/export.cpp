@@ -17,7 +17,7 @@ int runExport(const std::string& fieldFile, const std::string& answerFile,
   writer.header();
   const int fd = db.answers->descriptor();
   Progress progress(fileSize(fd), common.quiet);
-  RecordLines lines(fd, answerFile, true, kMaxItemBytes);
+  RecordLines lines(fd, answerFile, kFieldCount, kMaxItemBytes);
   RecordLine line;
   try {
     while (lines.next(line)) {

@@ -7,9 +7,12 @@
 #include "failure.h"
 #include "item_limit.h"
 #include "lossless.h"
+#include "record_lines.h"
 
 namespace quill::cli {
 namespace {
+
+static_assert(kFieldCount == kLineItems, "a record line holds the ten answers");
 
 // The field's name as a message shows it.
 std::string shownField(const std::string& bytes) { return "\"" + cp437::toDisplay(bytes) + "\""; }

@@ -29,7 +29,7 @@ int runFind(const std::string& fieldFile, const std::string& answerFile, const s
   writer.header();
   const int fd = db.answers->descriptor();
   Progress progress(fileSize(fd), common.quiet);
-  RecordLines lines(fd, answerFile, true, kMaxItemBytes);
+  RecordLines lines(fd, answerFile, field + 1, kMaxItemBytes);
   RecordLine line;
   long long matches = 0;
   try {
@@ -38,6 +38,7 @@ int runFind(const std::string& fieldFile, const std::string& answerFile, const s
         notARecord(answerFile, line);
       }
       if (line.items[static_cast<std::size_t>(field)] == value) [[unlikely]] {
+        splitItems(line);
         writer.row(line.number, line.items);
         ++matches;
       }

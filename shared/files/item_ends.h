@@ -23,17 +23,26 @@ inline uint64_t zeroBytes(uint64_t w) {
   return ~(((w & kLow7) + kLow7) | w | kLow7);
 }
 
-// Bit i set for each byte i of the eight at p that is a comma or LF.
-inline uint64_t itemEndByte8(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+inline uint64_t load8(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   w = __builtin_bswap64(w);
 #endif
-  const uint64_t high = zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * '\n'));
-  // Gathers the eight high bits into the top byte, byte i's bit as bit 56 + i.
+  return w;
+}
+
+// Gathers the high bits of the eight bytes into eight bits, byte i's as bit i.
+inline uint64_t gatherHighBits(uint64_t high) {
   return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// Bit i set for each byte i of the eight at p that is a comma or LF.
+inline uint64_t itemEndByte8(const char* p) {
+  const uint64_t w = load8(p);
+  return gatherHighBits(zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * '\n')));
 }
 
 }  // namespace detail
@@ -53,6 +62,33 @@ inline uint64_t itemEndBits(const char* p) {
   uint64_t bits = 0;
   for (int k = 0; k < 8; ++k) bits |= detail::itemEndByte8(p + 8 * k) << (8 * k);
   return bits;
+#endif
+}
+
+// The commas and the LFs among the 64 bytes at p, apart, bit 0 for p[0].
+inline void separatorBits(const char* p, uint64_t& commas, uint64_t& lfs) {
+#if defined(QUILL_SCAN_SSE2)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto bitsOf = [](__m128i hits, int k) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+  };
+  const auto load = [p](int k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  };
+  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
+  commas = bitsOf(_mm_cmpeq_epi8(b0, comma), 0) | bitsOf(_mm_cmpeq_epi8(b1, comma), 1) |
+           bitsOf(_mm_cmpeq_epi8(b2, comma), 2) | bitsOf(_mm_cmpeq_epi8(b3, comma), 3);
+  lfs = bitsOf(_mm_cmpeq_epi8(b0, lf), 0) | bitsOf(_mm_cmpeq_epi8(b1, lf), 1) |
+        bitsOf(_mm_cmpeq_epi8(b2, lf), 2) | bitsOf(_mm_cmpeq_epi8(b3, lf), 3);
+#else
+  commas = 0;
+  lfs = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint64_t w = detail::load8(p + 8 * k);
+    commas |= detail::gatherHighBits(detail::zeroBytes(w ^ (detail::kOnes * ','))) << (8 * k);
+    lfs |= detail::gatherHighBits(detail::zeroBytes(w ^ (detail::kOnes * '\n'))) << (8 * k);
+  }
 #endif
 }
 

@@ -18,14 +18,16 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-RecordLines::RecordLines(int fd, std::string name, bool hold, std::size_t maxItem)
+RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem)
     : fd_(fd),
       name_(std::move(name)),
-      hold_(hold),
+      hold_(itemsWanted > 0),
+      want_(std::min(itemsWanted, kLineItems)),
       maxItem_(maxItem),
       buffer_(kChunk + kItemBlock) {}
 
 bool RecordLines::refill(RecordLine& line, bool& holding) {
+  blockValid_ = false;
   const auto lineStart = static_cast<std::size_t>(line.offset - base_);
   if (holding) {
     // Keep the line: move it to the front, and make room when it fills the buffer.
@@ -57,6 +59,10 @@ bool RecordLines::refill(RecordLine& line, bool& holding) {
   }
 }
 
+// With the processor's popcount instruction where it has one (x86-64 lacks it in its baseline).
+#if defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("popcnt", "default")]]
+#endif
 bool RecordLines::next(RecordLine& line) {
   line.held = false;
   line.longItemOffset = -1;
@@ -65,65 +71,93 @@ bool RecordLines::next(RecordLine& line) {
   if (pos_ == end_ && !refill(line, holding)) return false;
   line.number = ++lineNumber_;
 
-  // ends[k]: the file offset of the byte that ends item k, for the first ten.
+  // ends[k]: the file offset of the comma that ends item k, for the items wanted.
   std::array<long long, kLineItems> ends{};
-  long long count = 0;
+  long long commas = 0;
   long long itemStart = line.offset;
-  const auto noteItemEnd = [&](long long at) {
-    if (at - itemStart > static_cast<long long>(maxItem_)) [[unlikely]] {
-      if (line.longItemOffset < 0) line.longItemOffset = itemStart;
-      holding = false;
-    }
-    if (count < kLineItems) ends[static_cast<std::size_t>(count)] = at;
-    ++count;
-    itemStart = at + 1;
+  const auto noteLong = [&] {
+    if (line.longItemOffset < 0) line.longItemOffset = itemStart;
+    holding = false;
   };
+  const auto maxItem = static_cast<long long>(maxItem_);
 
   long long lineEnd = -1;  // offset of the LF
   for (;;) {
     const char* const data = buffer_.data();
     const char* const stop = data + end_;
+    // The separators of the block that holds pos_ are kept from the line before.
     const char* base = data + pos_;
-    uint64_t bits = itemEndBits(base, stop);
+    uint64_t commaBits = 0;
+    uint64_t lfBits = 0;
+    if (blockValid_) {
+      base = data + blockAt_;
+      commaBits = blockCommas_;
+      lfBits = blockLfs_;
+    } else {
+      separatorBits(base, commaBits, lfBits);
+    }
     for (;;) {
-      while (bits == 0) {
-        base += kItemBlock;
-        if (base >= stop) break;
-        bits = itemEndBits(base, stop);
+      const auto left = static_cast<std::size_t>(stop - base);
+      if (left < kItemBlock) {
+        const uint64_t inside = (uint64_t{1} << left) - 1;
+        commaBits &= inside;
+        lfBits &= inside;
       }
-      if (bits == 0) break;
-      const char* e = base + __builtin_ctzll(bits);
-      bits &= bits - 1;
-      const long long at = base_ + (e - data);
-      noteItemEnd(at);
-      if (*e == '\n') {
-        lineEnd = at;
+      uint64_t lineCommas = commaBits;
+      if (lfBits != 0) lineCommas &= (lfBits & -lfBits) - 1;
+      const long long blockAt = base_ + (base - data);
+      if (lineCommas != 0) {
+        if (blockAt + __builtin_ctzll(lineCommas) - itemStart > maxItem) [[unlikely]] {
+          noteLong();
+        }
+        const uint64_t all = lineCommas;
+        while (commas < want_ && lineCommas != 0) {
+          ends[static_cast<std::size_t>(commas++)] = blockAt + __builtin_ctzll(lineCommas);
+          lineCommas &= lineCommas - 1;
+        }
+        commas += __builtin_popcountll(lineCommas);
+        itemStart = blockAt + (63 - __builtin_clzll(all)) + 1;
+      }
+      if (lfBits != 0) {
+        const int bit = __builtin_ctzll(lfBits);
+        const char* e = base + bit;
+        lineEnd = blockAt + bit;
+        if (lineEnd - itemStart > maxItem) [[unlikely]] {
+          noteLong();
+        }
         const char before = e > data ? e[-1] : lastDropped_;
-        line.end = at > line.offset && before == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+        line.end = lineEnd > line.offset && before == '\r' ? LineEnd::CrLf : LineEnd::Lf;
         pos_ = static_cast<std::size_t>(e + 1 - data);
+        // What is left of this block is the next line's.
+        const uint64_t after = ~((uint64_t{2} << bit) - 1);
+        blockValid_ = bit < 63 && pos_ < end_;
+        blockAt_ = static_cast<std::size_t>(base - data);
+        blockCommas_ = commaBits & after;
+        blockLfs_ = lfBits & after;
         break;
       }
+      base += kItemBlock;
+      if (base >= stop) break;
+      separatorBits(base, commaBits, lfBits);
     }
     if (lineEnd >= 0) break;
     // The item at itemStart runs on past what was read.
+    blockValid_ = false;
     pos_ = end_;
-    if (bytesRead() - itemStart > static_cast<long long>(maxItem_)) {
-      if (line.longItemOffset < 0) line.longItemOffset = itemStart;
-      holding = false;
-    }
-    if (count >= kLineItems) holding = false;
+    if (bytesRead() - itemStart > maxItem) noteLong();
+    if (commas >= kLineItems) holding = false;
     if (!refill(line, holding)) {
       // The last line has no line end: the end of the file ends its last item.
       lineEnd = bytesRead();
-      noteItemEnd(lineEnd);
+      if (lineEnd - itemStart > maxItem) noteLong();
       line.end = LineEnd::None;
       break;
     }
   }
 
-  line.itemCount = count;
+  line.itemCount = commas + 1;
   line.nextOffset = base_ + static_cast<long long>(pos_);
-  if (!holding || count > kLineItems) return true;
+  if (!holding || line.itemCount > kLineItems) return true;
   const char* const data = buffer_.data();
   const long long crlf = line.end == LineEnd::CrLf ? 1 : 0;
   const auto view = [&](long long from, long long to) {
@@ -131,14 +165,27 @@ bool RecordLines::next(RecordLine& line) {
   };
   line.held = true;
   line.bytes = view(line.offset, lineEnd - crlf);
+  // The items wanted, from the commas kept; the last one runs to the line end.
+  const long long stored = std::min<long long>(commas, want_);
   long long from = line.offset;
-  for (long long k = 0; k < count; ++k) {
-    const long long to = ends[static_cast<std::size_t>(k)] - (k == count - 1 ? crlf : 0);
+  for (long long k = 0; k < stored; ++k) {
+    const long long to = ends[static_cast<std::size_t>(k)];
     line.items[static_cast<std::size_t>(k)] = view(from, to);
-    from = ends[static_cast<std::size_t>(k)] + 1;
+    from = to + 1;
   }
-  for (long long k = count; k < kLineItems; ++k) line.items[static_cast<std::size_t>(k)] = {};
+  if (stored == commas && stored < kLineItems) {
+    line.items[static_cast<std::size_t>(stored)] = view(from, lineEnd - crlf);
+  }
   return true;
+}
+
+void splitItems(RecordLine& line) {
+  std::string_view rest = line.bytes;
+  for (std::size_t k = 0; k < kLineItems; ++k) {
+    const std::size_t comma = rest.find(',');
+    line.items[k] = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
 }
 
 }  // namespace quill

@@ -24,7 +24,8 @@ struct RecordLine {
   long long itemCount = 0;  // commas + 1
   // Where the first item longer than the bound began, or -1.
   long long longItemOffset = -1;
-  // The line's bytes without its line end, and its first ten items: valid when held.
+  // The line's bytes without its line end, and its items (as many as the reader was asked for;
+  // splitItems gives the rest): valid when held.
   bool held = false;
   std::string_view bytes;
   std::array<std::string_view, kLineItems> items;
@@ -34,10 +35,11 @@ struct RecordLine {
 
 class RecordLines {
  public:
-  // Reads the open descriptor `fd` (not closed here) from its current offset. With `hold`,
-  // lines of at most ten items within `maxItem` bytes each are kept whole; without, none is
-  // (the counts and ends are still found). Throws Fault on a failed read, naming `name`.
-  RecordLines(int fd, std::string name, bool hold, std::size_t maxItem);
+  // Reads the open descriptor `fd` (not closed here) from its current offset. With `itemsWanted`
+  // above 0, lines of at most ten items within `maxItem` bytes each are kept whole and their
+  // first `itemsWanted` items are split out; with 0 no line is kept (the counts, ends and
+  // overlong items are still found). Throws Fault on a failed read, naming `name`.
+  RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem);
   RecordLines(const RecordLines&) = delete;
   RecordLines& operator=(const RecordLines&) = delete;
 
@@ -55,6 +57,7 @@ class RecordLines {
   int fd_;
   std::string name_;
   bool hold_;
+  int want_;
   std::size_t maxItem_;
   std::vector<char> buffer_;
   long long base_ = 0;    // file offset of buffer_[0]
@@ -62,7 +65,14 @@ class RecordLines {
   std::size_t end_ = 0;   // end of the bytes read
   char lastDropped_ = 0;  // the last byte dropped from the buffer while not holding
   long long lineNumber_ = 0;
-  bool atEnd_ = false;
+  // The separators of the block where the last line ended, at and after pos_.
+  bool blockValid_ = false;
+  std::size_t blockAt_ = 0;
+  uint64_t blockCommas_ = 0;
+  uint64_t blockLfs_ = 0;
 };
+
+// Splits all ten items of a held line out of its bytes (after a reader that wanted fewer).
+void splitItems(RecordLine& line);
 
 }  // namespace quill

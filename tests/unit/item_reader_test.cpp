@@ -80,7 +80,7 @@ TEST_P(RecordLinesTest, SplitsLinesAndItems) {
   const LinesCase& c = GetParam();
   writeFile("A", c.bytes);
   OpenFile file(Mode::Input, "A", "answer file");
-  RecordLines lines(file.descriptor(), "A", true, 8);
+  RecordLines lines(file.descriptor(), "A", kLineItems, 8);
   RecordLine line;
   std::size_t n = 0;
   while (lines.next(line)) {
@@ -129,7 +129,7 @@ TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
   for (int i = 0; i < 3; ++i) bytes += big + ",1,2,3,4,5,6,7,8," + big + "\r\n";
   writeFile("A", bytes);
   OpenFile file(Mode::Input, "A", "answer file");
-  RecordLines lines(file.descriptor(), "A", true, kMaxItemBytes);
+  RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
   RecordLine line;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(lines.next(line));
