@@ -35,6 +35,16 @@ void databaseArguments(CLI::App* sub, std::string& fieldFile, std::string& answe
 
 const std::vector<std::string> kFormats = {"csv", "tsv", "jsonl"};
 
+// A whole number from 1 up (a line number, a limit).
+const CLI::Validator kCountingNumber(
+    [](std::string& text) -> std::string {
+      const bool digits = !text.empty() && text.size() < 19 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      if (digits && std::stoll(text) > 0) return {};
+      return "\"" + shownName(text) + "\" is not a number from 1 up";
+    },
+    "N>0", "counting number");
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -63,7 +73,7 @@ int run(int argc, char** argv) {
       ->required();
   findCmd->add_option("--format", find.format, "Rows (first column LINE) instead of reports")
       ->check(CLI::IsMember(kFormats));
-  findCmd->add_option("--limit", find.limit, "Stop after N matches")->check(CLI::PositiveNumber);
+  findCmd->add_option("--limit", find.limit, "Stop after N matches")->check(kCountingNumber);
 
   std::string exportFormat = "csv";
   std::string output = "-";
@@ -97,7 +107,7 @@ int run(int argc, char** argv) {
   databaseArguments(edit, fieldFile, answerFile);
   edit->add_option("LINE", editLine, "The record's line number (as check and find print it)")
       ->required()
-      ->check(CLI::PositiveNumber);
+      ->check(kCountingNumber);
   edit->add_option("FIELD=VALUE", assignments, "The new answers")->required();
   rewriteOptions(edit);
 
@@ -107,7 +117,7 @@ int run(int argc, char** argv) {
       subcommand(app, "remove", "Remove the records at LINEs, or those matching --where", common);
   databaseArguments(remove, fieldFile, answerFile);
   CLI::Option* linesOption =
-      remove->add_option("LINE", removeLines, "Line numbers")->check(CLI::PositiveNumber);
+      remove->add_option("LINE", removeLines, "Line numbers")->check(kCountingNumber);
   CLI::Option* whereOption =
       remove->add_option("--where", where, "FIELD=VALUE: every record that find would print");
   linesOption->excludes(whereOption);
