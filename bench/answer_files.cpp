@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace bench {
@@ -108,6 +109,24 @@ AnswerFileFacts writeAnswerFile(const std::string& path, std::size_t records,
 AnswerFileFacts writeAnswerFileOfSize(const std::string& path, std::size_t bytes,
                                       std::size_t longAnswer) {
   return write(path, 0, bytes, longAnswer);
+}
+
+std::size_t memchrLines(const std::string& path, std::vector<char>& buffer) {
+  buffer.resize(1 << 20);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t lines = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    const char* p = buffer.data();
+    const char* end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
+      ++lines;
+      ++p;
+    }
+  }
+  ::close(fd);
+  return lines;
 }
 
 std::string makeFolder(const char* prefix) {

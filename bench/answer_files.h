@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -21,6 +22,10 @@ AnswerFileFacts writeAnswerFile(const std::string& path, std::size_t records,
 // Writes record lines until the file holds at least `bytes` bytes; otherwise as above.
 AnswerFileFacts writeAnswerFileOfSize(const std::string& path, std::size_t bytes,
                                       std::size_t longAnswer = 0);
+
+// The reference scan: reads the file 1 MiB at a time into `buffer` and counts its line ends
+// with memchr.
+std::size_t memchrLines(const std::string& path, std::vector<char>& buffer);
 
 // Makes a new folder under /tmp and returns its path; removes it and what it holds when
 // `removeFolder` is called with it.

@@ -44,21 +44,9 @@ void readRecords(benchmark::State& state) {
 BENCHMARK(readRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void memchrScan(benchmark::State& state) {
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer;
   for (auto _ : state) {
-    const int fd = ::open(gPath.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t lines = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n <= 0) break;
-      const char* p = buffer.data();
-      const char* end = p + n;
-      while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-        ++lines;
-        ++p;
-      }
-    }
-    ::close(fd);
+    const std::size_t lines = bench::memchrLines(gPath, buffer);
     benchmark::DoNotOptimize(lines);
     if (lines != gFacts.records) state.SkipWithError("wrong number of lines");
   }

@@ -14,6 +14,7 @@
 
 #include "failure.h"
 #include "fault.h"
+#include "open_file.h"
 #include "open_flags.h"
 #include "safe_write.h"
 
@@ -29,15 +30,6 @@ std::string resolvedPath(const std::string& name) {
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr) return name;
   return resolved;
-}
-
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "something else";
 }
 
 }  // namespace
@@ -56,7 +48,7 @@ AnswerRewrite::AnswerRewrite(const std::string& name, bool create,
       [[maybe_unused]] const int ignored = ::fchown(new_, st.st_uid, st.st_gid);
     }
   } catch (...) {
-    ::close(old_);
+    oldFile_.reset();
     throw;
   }
 }
@@ -65,33 +57,18 @@ void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) 
   const auto deadline = std::chrono::steady_clock::now() + patience;
   if (name_.empty()) throw systemFault("cannot open answer file", name_, ENOENT);
   for (;;) {
-    int flags = O_RDONLY | kOpenBaseFlags | O_NOCTTY | O_NONBLOCK;
-    if (create) flags |= O_CREAT;
-    int fd;
-    do {
-      fd = ::open(path_.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw systemFault("cannot open answer file", name_, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int err = errno;
-      ::close(fd);
-      if (st.st_mode != 0 && !S_ISREG(st.st_mode)) {
-        throw Fault("cannot open answer file " + quoted(name_) + ": it is " + kindOf(st.st_mode) +
-                    ", not a regular file");
-      }
-      throw systemFault("cannot open answer file", name_, err);
+    // A missing file is made as QXSTART's first append would make it.
+    if (create && ::access(path_.c_str(), F_OK) != 0) {
+      OpenFile made(Mode::Append, path_, "answer file");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<OpenFile>(Mode::Input, path_, "answer file");
+    const int fd = file->descriptor();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw systemFault("cannot open answer file", name_, errno);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) {
-        const int err = errno;
-        ::close(fd);
-        throw systemFault("cannot lock answer file", name_, err);
-      }
+      if (errno != EWOULDBLOCK) throw systemFault("cannot lock answer file", name_, errno);
       if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
         throw Failure(shownName(name_) + ": answer file is in use (another quill or QXSTART " +
                       "holds its lock); nothing was changed");
       }
@@ -100,17 +77,17 @@ void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) 
     // A rewrite that held the lock before may have renamed a new file over this one.
     struct stat now {};
     if (::stat(path_.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      oldFile_ = std::move(file);
       old_ = fd;
       return;
     }
-    ::close(fd);
   }
 }
 
 AnswerRewrite::~AnswerRewrite() {
   if (new_ >= 0) ::close(new_);
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  if (old_ >= 0) ::close(old_);  // releases the lock
+  oldFile_.reset();  // closing it releases the lock
 }
 
 void AnswerRewrite::commit(bool backup) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
+
+#include "open_file.h"
 
 namespace quill::cli {
 
@@ -37,6 +40,7 @@ class AnswerRewrite {
   std::string name_;  // as given, for messages
   std::string path_;  // the file itself (a symbolic link followed)
   std::string temporary_;
+  std::unique_ptr<OpenFile> oldFile_;
   int old_ = -1;
   int new_ = -1;
 };
