@@ -243,6 +243,8 @@ void TtyTerminal::checkSignals() {
   if (gContinued) {
     gContinued = 0;
     comeBack();
+  } else if (away_ && state_ == State::Entered && inForeground()) {
+    comeBack();  // brought to the foreground without a SIGCONT
   }
   if (gResized) {
     gResized = 0;
@@ -362,9 +364,11 @@ std::optional<Key> TtyTerminal::takeKey(bool block) {
     }
     if (!block) return std::nullopt;
     // While the terminal is too small or not ours no key is taken: wait for a resize or a
-    // signal only.
+    // signal only. A shell's fg gives a job that runs in the background the terminal without a
+    // signal, so that one looks again now and then.
     const bool input = !tooSmall_ && state_ == State::Entered && !away_;
-    if (waitEvent(input, std::chrono::nanoseconds(-1)) && input) waiting_ = 1;
+    const auto limit = away_ ? kBackgroundLook : std::chrono::nanoseconds(-1);
+    if (waitEvent(input, limit) && input) waiting_ = 1;
   }
 }
 

@@ -46,6 +46,8 @@ class TtyTerminal : public Terminal {
   // How long the last bytes on the way out wait for such a terminal; the modes are put back
   // before, at once.
   static constexpr std::chrono::milliseconds kLeaveStall{200};
+  // How often a program continued in the background looks whether it is in front again.
+  static constexpr std::chrono::milliseconds kBackgroundLook{100};
 
  private:
   enum class State { Entered, KeptPicture, Restored };
@@ -64,7 +66,8 @@ class TtyTerminal : public Terminal {
   // with comeBack().
   void stopForJobControl();
   // After SIGCONT: in the terminal's foreground, its modes again and the whole screen painted
-  // anew; in the background, nothing read or written until a later SIGCONT finds it in front.
+  // anew; in the background, nothing read or written until it is found in front again (a
+  // SIGCONT, or a look every kBackgroundLook).
   void comeBack();
   // The tty modes as found (unless a hand-over put them back already), then the bytes that undo
   // the set-up (the alternate screen left when `leaveAltScreen`), for at most kLeaveStall.

@@ -358,8 +358,7 @@ TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFr
         stillCooked = cooked(master);
         SlaveSide slave(master);
         ::ioctl(slave.fd, FIONREAD, &keyLeft);
-        front(true);  // fg
-        ASSERT_EQ(::kill(job, SIGCONT), 0);
+        front(true);  // fg of a job that runs: the terminal handed over, and no signal
       });
   EXPECT_EQ(meanwhile, "x\r\n") << "nothing written from the background but the tty's echo";
   EXPECT_TRUE(stillCooked) << "the shell's modes left alone";
