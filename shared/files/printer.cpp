@@ -236,20 +236,20 @@ void LpPrinter::send(std::string_view data) {
   }
 }
 
-void LpPrinter::readErrors() {
+bool LpPrinter::readErrors() {
   char chunk[4096];
   for (;;) {
     ssize_t n = ::read(errors_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
     if (n <= 0) {
       ::close(errors_);
       errors_ = -1;
-      return;
+      return false;
     }
     size_t room = kKeptErrorBytes - std::min(kKeptErrorBytes, errorText_.size());
     errorText_.append(chunk, std::min(room, static_cast<size_t>(n)));
-    return;
+    return true;
   }
 }
 
@@ -279,10 +279,7 @@ int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
       if (errors_ >= 0) {
         const int flags = ::fcntl(errors_, F_GETFL);
         if (flags >= 0) ::fcntl(errors_, F_SETFL, flags | O_NONBLOCK);
-        const size_t before = errorText_.size();
-        while (errors_ >= 0) {
-          readErrors();
-          if (errors_ >= 0 && errorText_.size() == before) break;
+        while (errors_ >= 0 && readErrors()) {
         }
       }
       return status;

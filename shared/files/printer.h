@@ -36,8 +36,8 @@ struct LpWaits {
 // The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell) in
 // a process group of its own, so Ctrl-C at the terminal reaches only the program, with a pipe to
 // its standard input; lines go out as UTF-8 glyphs in every locale (the print system takes UTF-8
-// text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp` said. Every wait on lp is bounded by
-// `waits` and ends at once on an ending signal (SessionEnded).
+// text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp`
+// said. Every wait on lp is bounded by `waits` and ends at once on an ending signal (SessionEnded).
 class LpPrinter : public Printer {
  public:
   explicit LpPrinter(LpWaits waits = {}) : waits_(waits) {}
@@ -54,7 +54,8 @@ class LpPrinter : public Printer {
   // Writes all of `data` to lp, taking in what lp writes on its standard error meanwhile.
   void send(std::string_view data);
   // Takes in one read of what lp has written on its standard error; closes it at its end.
-  void readErrors();
+  // Returns true when it took some bytes.
+  bool readErrors();
   // Closes lp's input and waits up to `limit` for lp to end, taking in its standard error.
   // Returns its wait status, or -1 when the time ran out. Throws SessionEnded on an ending
   // signal, with lp left running.

@@ -34,7 +34,8 @@ using test::writeFile;
 
 // The fake lp. Files in its folder choose what it does: "quit" exits before reading anything,
 // "noisy" writes 200 KB on its standard error before reading, "stall" never reads, "linger"
-// takes 30 s to end after reading, "fail" and "silentfail" fail after reading. Job n's input
+// takes 30 s to end after reading, "fail" and "silentfail" fail after reading, "orphan" fails
+// leaving a child that holds its standard error open. Job n's input
 // goes to job.n once lp has read all of it, so a job that was cancelled leaves no job.n. Its
 // process id and process group go to pid.
 constexpr const char* kFakeLp = R"lp(#!/bin/sh
@@ -53,6 +54,7 @@ if [ -f "$d/linger" ]; then sleep 30; fi
 mv "$d/part.$n" "$d/job.$n"
 if [ -f "$d/fail" ]; then printf 'lp: Error - no default destination\n' >&2; exit 1; fi
 if [ -f "$d/silentfail" ]; then exit 3; fi
+if [ -f "$d/orphan" ]; then echo "lp: Error - queue gone" >&2; sleep 30 & exit 4; fi
 exit 0
 )lp";
 
@@ -235,6 +237,15 @@ TEST_F(LpPrinterTest, LpRunsInAProcessGroupOfItsOwn) {
   const auto [pid, group] = lpIds();
   EXPECT_EQ(group, pid);
   EXPECT_NE(group, ::getpgrp());
+}
+
+TEST_F(LpPrinterTest, WhatLpSaidIsTakenWhenItEndsThoughAChildKeepsItsStandardErrorOpen) {
+  mode("orphan");
+  LpPrinter printer;
+  printer.line("X");
+  const auto start = Clock::now();
+  EXPECT_EQ(faultOf([&] { printer.endJob(); }), "printer: lp failed: lp: Error - queue gone");
+  EXPECT_LT(Clock::now() - start, 3s);
 }
 
 TEST_F(LpPrinterTest, AnLpThatTakesNoInputIsAFaultWithinItsBoundAndIsCancelled) {
