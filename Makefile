@@ -1,18 +1,23 @@
 # Quillorant: `make run` builds the programs and starts QX2 in demo/; `make test` builds and runs
 # every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan.
-# `make bench` measures what the programs cost; `make package` builds a Debian package.
+# `make bench` measures what the programs cost; `make package` builds a Debian package and
+# `make package-check` checks it (lintian) and the manual pages (mandoc). Each first installs
+# the Debian packages it needs that are missing (tools/install-deps).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
 CMAKE ?= cmake
+DEPS = tools/install-deps
 
-.PHONY: all build run test test-normal test-asan bench fuzz package clean
+.PHONY: all build run test test-normal test-asan test-clang bench fuzz package package-check clean
 
 all: build
 
 build:
+	@$(DEPS) run
 	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
@@ -27,15 +32,25 @@ run: build
 
 test: test-normal test-asan
 
+# The tests are built with warnings as errors; a missing GoogleTest or tmux fails the configure.
 test-normal:
-	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=ON
+	@$(DEPS) test
+	$(CMAKE) -S . -B $(BUILD) -DQUILL_TESTS=ON -DQUILL_WERROR=ON
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	$(CMAKE) -S . -B $(ASAN_BUILD) -DQUILL_TESTS=ON -DQUILL_SANITIZE=ON -DQUILL_E2E=OFF
+	@$(DEPS) test
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DQUILL_TESTS=ON -DQUILL_WERROR=ON -DQUILL_SANITIZE=ON -DQUILL_E2E=OFF
 	$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|dialogue'
+
+# The same build and tests with clang (CI runs it beside `make test`).
+test-clang:
+	@$(DEPS) test clang
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CLANG_BUILD) -DQUILL_TESTS=ON -DQUILL_WERROR=ON
+	$(CMAKE) --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # `make fuzz`: the libFuzzer targets, built with clang under ASan and UBSan, each run for
 # FUZZ_SECONDS on its committed corpus. New inputs go to a work folder in the build tree.
@@ -44,6 +59,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = item_reader key_editor
 
 fuzz:
+	@$(DEPS) fuzz
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) -DQUILL_FUZZ=ON -DQUILL_SANITIZE=ON -DQUILL_E2E=OFF
 	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
@@ -54,16 +70,29 @@ fuzz:
 
 # Each figure beside a reference measured in the same run; nothing passes or fails.
 bench:
+	@$(DEPS) bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=ON
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run.sh $(BENCH_BUILD)
 
-# The Debian package of the programs, their manual pages and the sample database.
+# The Debian package of what the install rules put in place. Its file times are the last
+# commit's, so two builds of one commit give the same bytes.
+# Outside git, the date of the changelog's newest entry.
+PACKAGE_EPOCH = $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null),\
+  $(shell date -d "$$(sed -n '/^ -- /{s/.*>  //p;q}' packaging/changelog)" +%s))
+package: export SOURCE_DATE_EPOCH = $(PACKAGE_EPOCH)
+
 package:
+	@$(DEPS) package
 	$(CMAKE) -S . -B $(PACKAGE_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF -DQUILL_SANITIZE=OFF
 	$(CMAKE) --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/*.deb
 
+# lintian on the package, with no error or warning allowed, and mandoc's lint on the manual
+# pages, which must also fit in 80 columns. Each is skipped, with a note, where it is missing.
+package-check: package
+	tools/check-package $(PACKAGE_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD)

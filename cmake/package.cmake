@@ -1,0 +1,33 @@
+# `make package`: a Debian package of everything the install rules put in place, made by CPack.
+# The maintainer is a setting, so whoever builds a package for others names themselves.
+set(QUILL_PACKAGE_MAINTAINER "Quillorant maintainers <maintainers@quillorant.example>"
+    CACHE STRING "Maintainer field of the Debian package: Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillorant)
+set(CPACK_PACKAGE_VENDOR "Quillorant")
+set(CPACK_PACKAGE_CONTACT "${QUILL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu-driven card-file kit for one user at a text terminal")
+# Lines of at most 80 columns, as the package's description is shown.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+       "Quillorant defines a database of ten named fields, takes records typed into"
+       "it and looks them up by the exact value of one field, on the screen or on"
+       "the printer, through programs that show 80 x 25 colour text screens: QX2"
+       "(the menu), QXCON, QXSTART and QXFIND.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs load (libc, libtinfo) as dpkg-shlibdeps finds them, or named by
+# hand where it is missing. The terminal descriptions libtinfo reads come with ncurses-base,
+# which every Debian system has. `lp` prints match reports.
+find_program(QUILL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(QUILL_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term, cups-client")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
