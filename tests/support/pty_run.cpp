@@ -36,6 +36,16 @@ void writeText(int fd, const std::string& text) {
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
+namespace {
+
+// The child's word to the parent; a word that cannot be written ends the child, and the parent
+// then reads a short report, which fails the test.
+void tellParent(int fd, const std::string& text) {
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(1);
+}
+
+}  // namespace
+
 PtyRun runOnPty(const char* term, winsize size,
                 const std::function<std::string(TtyTerminal&)>& body,
                 const std::function<void(int& master, pid_t child)>& drive, bool ignoreHangUpSignal,
@@ -69,7 +79,7 @@ PtyRun runOnPty(const char* term, winsize size,
       termios before{};
       ::tcgetattr(STDIN_FILENO, &before);
       auto terminal = TtyTerminal::open();
-      ::write(ready[1], "R", 1);
+      tellParent(ready[1], "R");
       result = body(*terminal);
       terminal->leave(Leave::Restore);
       termios after{};
@@ -82,8 +92,8 @@ PtyRun runOnPty(const char* term, winsize size,
     } catch (const std::exception& e) {
       result = std::string("fault ") + e.what();
     }
-    ::write(ready[1], "R", 1);
-    ::write(report[1], result.data(), result.size());
+    tellParent(ready[1], "R");
+    tellParent(report[1], result);
     ::_exit(0);
   }
   ::close(slave);
