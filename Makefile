@@ -80,7 +80,7 @@ bench:
 # Outside git, the date of the changelog's newest entry.
 PACKAGE_EPOCH = $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null),\
   $(shell date -d "$$(sed -n '/^ -- /{s/.*>  //p;q}' packaging/changelog)" +%s))
-package: export SOURCE_DATE_EPOCH = $(PACKAGE_EPOCH)
+package: export SOURCE_DATE_EPOCH := $(PACKAGE_EPOCH)
 
 package:
 	@$(DEPS) package

@@ -8,9 +8,9 @@ set(CPACK_PACKAGE_NAME quillorant)
 set(CPACK_PACKAGE_VENDOR "Quillorant")
 set(CPACK_PACKAGE_CONTACT "${QUILL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu-driven card-file kit for one user at a text terminal")
-# Lines of at most 80 columns, as the package's description is shown.
-string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
-       "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+# Lines of at most 80 columns, as the package's description is shown; CPack puts the summary
+# before them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "Quillorant defines a database of ten named fields, takes records typed into"
        "it and looks them up by the exact value of one field, on the screen or on"
        "the printer, through programs that show 80 x 25 colour text screens: QX2"
@@ -30,4 +30,6 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term, cups-client")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_QUILL_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/packaging/strip-sections.cmake")
 include(CPack)
