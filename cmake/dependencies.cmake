@@ -8,6 +8,12 @@ if(NOT TERMINFO_INCLUDE OR NOT TINFO_LIBRARY)
                       "(apt-get install libncurses-dev, or tools/install-deps run)")
 endif()
 
+find_path(CLI11_INCLUDE CLI/CLI.hpp)
+if(NOT CLI11_INCLUDE)
+  message(FATAL_ERROR "CLI11 (CLI/CLI.hpp) not found: quill reads its command line with it: "
+                      "install libcli11-dev (apt-get install libcli11-dev, or tools/install-deps run)")
+endif()
+
 # The tests: AUTO builds them when GoogleTest is there; ON insists on it (and on tmux for the
 # end-to-end tests, unless QUILL_E2E is OFF). The resolved choice shadows the cache entry.
 if(QUILL_TESTS STREQUAL "AUTO")
