@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu-driven card-file kit for one user at
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "Quillorant defines a database of ten named fields, takes records typed into"
        "it and looks them up by the exact value of one field, on the screen or on"
-       "the printer, through programs that show 80 x 25 colour text screens: QX2"
-       "(the menu), QXCON, QXSTART and QXFIND.")
+       "the printer, through four programs on 80 x 25 colour text screens: QX2 (the"
+       "menu), QXCON, QXSTART and QXFIND; and quill, which checks, finds, exports"
+       "(CSV, TSV, JSON Lines), imports, edits and removes records from the shell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
