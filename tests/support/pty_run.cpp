@@ -36,15 +36,11 @@ void writeText(int fd, const std::string& text) {
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-namespace {
-
-// The child's word to the parent; a word that cannot be written ends the child, and the parent
-// then reads a short report, which fails the test.
-void tellParent(int fd, const std::string& text) {
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(1);
+void tellParent(int fd, const void* data, std::size_t size) {
+  if (::write(fd, data, size) != static_cast<ssize_t>(size)) ::_exit(1);
 }
 
-}  // namespace
+void tellParent(int fd, const std::string& text) { tellParent(fd, text.data(), text.size()); }
 
 PtyRun runOnPty(const char* term, winsize size,
                 const std::function<std::string(TtyTerminal&)>& body,

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -34,5 +35,9 @@ bool sleepsInPpoll(pid_t pid);
 std::string readAll(int fd);
 // Writes all of `text` to `fd`, failing the test otherwise.
 void writeText(int fd, const std::string& text);
+// In a child: writes `size` bytes to the parent through `fd`, or ends the child at once, so that
+// the parent reads a short report and the test fails on it.
+void tellParent(int fd, const void* data, std::size_t size);
+void tellParent(int fd, const std::string& text);
 
 }  // namespace quill::test

@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 using test::PtyRun;
 using test::runOnPty;
 using test::sleepsInPpoll;
+using test::tellParent;
 using test::writeText;
 
 constexpr winsize kFullSize{25, 80, 0, 0};
@@ -242,7 +243,7 @@ std::string runAsJob(const std::function<std::string(TtyTerminal&)>& body,
       try {
         auto terminal = TtyTerminal::open();
         const pid_t self = ::getpid();
-        ::write(ready[1], &self, sizeof self);
+        tellParent(ready[1], &self, sizeof self);
         result = body(*terminal);
         terminal->leave(Leave::Restore);
       } catch (const SessionEnded& e) {
@@ -255,7 +256,7 @@ std::string runAsJob(const std::function<std::string(TtyTerminal&)>& body,
       if (before.c_lflag != after.c_lflag || before.c_iflag != after.c_iflag) {
         result += " (modes not restored)";
       }
-      ::write(report[1], result.data(), result.size());
+      tellParent(report[1], result);
       ::_exit(0);
     }
     ::setpgid(job, job);
