@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,39 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
   for (int i = 0; i < imported; ++i) EXPECT_EQ(count("IMP" + std::to_string(i)), 1) << i;
   for (int i = 0; i < 2000; ++i) EXPECT_EQ(count("OLD" + std::to_string(i)), i < removed ? 0 : 1);
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(typed + imported + 2000 - removed));
+}
+
+TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
+  TmuxSession session{installed("QX2")};
+  const fs::path dir = session.workDir();
+  writeBytes(dir / "PETS", kFieldFileBytes);
+  writeBytes(dir / "PETS.ANS", "");
+  ASSERT_NO_FATAL_FAILURE(startAnswering(session, "PETS", "PETS.ANS"));
+  const Ten first = {"A", "T", "1", "P", "", "H", "F", "S", "C", "N"};
+  const std::string firstLine = "A,T,1,P,,H,F,S,C,N\r\n";
+
+  // A lock held elsewhere: the record waits for it, however long, and then goes in.
+  int lock = ::open((dir / "PETS.ANS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, first));
+  session.typeLine("N");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(readBytes(dir / "PETS.ANS"), "");
+  ::close(lock);
+  ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
+  EXPECT_EQ(readBytes(dir / "PETS.ANS"), firstLine);
+
+  // A signal during the wait ends the program as at a key wait; the waiting record is not written.
+  lock = ::open((dir / "PETS.ANS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, first));
+  session.typeLine("N");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(::kill(session.panePid(), SIGTERM), 0);
+  ASSERT_TRUE(session.waitForExit());
+  EXPECT_EQ(session.exitStatus(), 128 + SIGTERM);
+  ::close(lock);
+  EXPECT_EQ(readBytes(dir / "PETS.ANS"), firstLine);
 }
 
 struct KillCase {
