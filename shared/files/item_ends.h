@@ -87,7 +87,9 @@ inline void separatorBits(const char* p, uint64_t& commas, uint64_t& lfs) {
   for (int k = 0; k < 8; ++k) {
     const uint64_t w = detail::load8(p + 8 * k);
     commas |= detail::gatherHighBits(detail::zeroBytes(w ^ (detail::kOnes * ','))) << (8 * k);
-    lfs |= detail::gatherHighBits(detail::zeroBytes(w ^ (detail::kOnes * '\n'))) << (8 * k);
+    // A line end is in one word of eight or so: gathered only where there is one.
+    const uint64_t lf = detail::zeroBytes(w ^ (detail::kOnes * '\n'));
+    if (lf != 0) lfs |= detail::gatherHighBits(lf) << (8 * k);
   }
 #endif
 }

@@ -80,6 +80,9 @@ bool RecordLines::next(RecordLine& line) {
     holding = false;
   };
   const auto maxItem = static_cast<long long>(maxItem_);
+  // Where items begin is followed only where an item could be over the bound: in a line that
+  // runs across a refill, or in a buffer that holds more than the bound.
+  bool track = buffer_.size() > maxItem_;
 
   long long lineEnd = -1;  // offset of the LF
   for (;;) {
@@ -107,22 +110,21 @@ bool RecordLines::next(RecordLine& line) {
       if (lfBits != 0) lineCommas &= (lfBits & -lfBits) - 1;
       const long long blockAt = base_ + (base - data);
       if (lineCommas != 0) {
-        if (blockAt + __builtin_ctzll(lineCommas) - itemStart > maxItem) [[unlikely]] {
-          noteLong();
+        if (track) [[unlikely]] {
+          if (blockAt + __builtin_ctzll(lineCommas) - itemStart > maxItem) noteLong();
+          itemStart = blockAt + (63 - __builtin_clzll(lineCommas)) + 1;
         }
-        const uint64_t all = lineCommas;
         while (commas < want_ && lineCommas != 0) {
           ends[static_cast<std::size_t>(commas++)] = blockAt + __builtin_ctzll(lineCommas);
           lineCommas &= lineCommas - 1;
         }
         commas += __builtin_popcountll(lineCommas);
-        itemStart = blockAt + (63 - __builtin_clzll(all)) + 1;
       }
       if (lfBits != 0) {
         const int bit = __builtin_ctzll(lfBits);
         const char* e = base + bit;
         lineEnd = blockAt + bit;
-        if (lineEnd - itemStart > maxItem) [[unlikely]] {
+        if (track && lineEnd - itemStart > maxItem) [[unlikely]] {
           noteLong();
         }
         const char before = e > data ? e[-1] : lastDropped_;
@@ -143,6 +145,13 @@ bool RecordLines::next(RecordLine& line) {
     if (lineEnd >= 0) break;
     // The item at itemStart runs on past what was read.
     blockValid_ = false;
+    if (!track) {
+      // The whole line so far is in the buffer: its last item begins after its last comma.
+      track = true;
+      const auto from = static_cast<std::size_t>(line.offset - base_);
+      const void* comma = ::memrchr(buffer_.data() + from, ',', end_ - from);
+      if (comma != nullptr) itemStart = base_ + (static_cast<const char*>(comma) - data) + 1;
+    }
     pos_ = end_;
     if (bytesRead() - itemStart > maxItem) noteLong();
     if (commas >= kLineItems) holding = false;

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fault.h"
@@ -22,12 +23,24 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
-uint64_t modelBits(const char* p) {
+// The bits of the bytes of a block that are one of `of`, one by one.
+uint64_t modelBits(const char* p, std::string_view of = ",\n") {
   uint64_t bits = 0;
   for (std::size_t k = 0; k < kItemBlock; ++k) {
-    if (p[k] == ',' || p[k] == '\n') bits |= uint64_t{1} << k;
+    if (of.find(p[k]) != std::string_view::npos) bits |= uint64_t{1} << k;
   }
   return bits;
+}
+
+// Both scans of a block, the joint one and the one with commas and LFs apart, against the model.
+::testing::AssertionResult agreesWithModel(const char* p) {
+  uint64_t commas = 0;
+  uint64_t lfs = 0;
+  separatorBits(p, commas, lfs);
+  if (itemEndBits(p) == modelBits(p) && commas == modelBits(p, ",") && lfs == modelBits(p, "\n")) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the scan and the model differ";
 }
 
 TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
@@ -38,7 +51,7 @@ TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
       for (std::size_t k = 0; k < kItemBlock; ++k)
         block[k] = static_cast<char>(k % 2 ? 0x2D : 0x0B);
       block[at] = static_cast<char>(value);
-      ASSERT_EQ(itemEndBits(block.data()), modelBits(block.data())) << value << " at " << at;
+      ASSERT_TRUE(agreesWithModel(block.data())) << value << " at " << at;
     }
   }
   // Random blocks dense with separators, zero bytes and bytes with the high bit set.
@@ -46,7 +59,7 @@ TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
   const char kinds[] = {',', '\n', '\0', '\r', '\x80', '\xAC', '\x8A', 'a'};
   for (int round = 0; round < 20000; ++round) {
     for (auto& c : block) c = kinds[random() % sizeof kinds];
-    ASSERT_EQ(itemEndBits(block.data()), modelBits(block.data()));
+    ASSERT_TRUE(agreesWithModel(block.data()));
   }
 }
 
