@@ -36,8 +36,8 @@ struct LpWaits {
 // The system's print queue: the first line of a job starts `lp -s` (found on PATH, no shell) in
 // a process group of its own, so Ctrl-C at the terminal reaches only the program, with a pipe to
 // its standard input; lines go out as UTF-8 glyphs in every locale (the print system takes UTF-8
-// text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp` said. Every wait on lp is bounded by
-// `waits` and ends at once on an ending signal (SessionEnded).
+// text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp`
+// said. Every wait on lp is bounded by `waits` and ends at once on an ending signal (SessionEnded).
 class LpPrinter : public Printer {
  public:
   explicit LpPrinter(LpWaits waits = {}) : waits_(waits) {}
