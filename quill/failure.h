@@ -26,7 +26,8 @@ class Failure : public std::runtime_error {
 // A message at a place of a file: "FILE:LINE: message".
 Failure placedFailure(const std::string& file, long long line, const std::string& message);
 
-// A name given on the command line as it goes into a message: control bytes as '?'.
+// A name given on the command line, or text read from an input, as it goes into a message:
+// control characters (C0, DEL, and C1 in UTF-8) as '?', so none reaches a terminal.
 std::string shownName(const std::string& name);
 
 }  // namespace quill::cli

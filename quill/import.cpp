@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "cp437.h"
 #include "database.h"
 #include "failure.h"
 #include "fault.h"
@@ -60,13 +61,14 @@ class Columns {
     const auto it = std::find(keys_.begin(), keys_.end(), keys[i]);
     if (it == keys_.end()) {
       throw placedFailure(reader.name(), reader.line(),
-                          "key \"" + keys[i] + "\" is not one quill export writes for this " +
+                          "key \"" + shownName(keys[i]) +
+                              "\" is not one quill export writes for this " +
                               "field file; nothing was imported");
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (keys[j] == keys[i]) {
         throw placedFailure(reader.name(), reader.line(),
-                            "key \"" + keys[i] + "\" given twice; nothing was imported");
+                            "key \"" + shownName(keys[i]) + "\" given twice; nothing was imported");
       }
     }
     return static_cast<std::size_t>(it - keys_.begin());
@@ -82,13 +84,15 @@ class Columns {
 void checkHeader(const RowReader& reader, const FieldNames& names,
                  const std::vector<std::string>& header) {
   const auto expected = headerNames(names);
+  // The names as the screens show them, so that no byte of them is a control code.
+  const auto shown = [&](std::size_t i) { return cp437::toDisplay(names[i]); };
   bool same = header.size() <= kFieldCount;
   for (std::size_t i = 0; same && i < kFieldCount; ++i) {
     same = i < header.size() ? header[i] == expected[i] : expected[i].empty();
   }
   if (!same) {
     std::string want;
-    for (std::size_t i = 0; i < kFieldCount; ++i) want += (i ? "|" : "") + expected[i];
+    for (std::size_t i = 0; i < kFieldCount; ++i) want += (i ? "|" : "") + shown(i);
     throw placedFailure(reader.name(), reader.line(),
                         "the header row is not the field names as quill export writes them (" +
                             want + "; or use --no-header); nothing was imported");

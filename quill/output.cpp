@@ -23,7 +23,8 @@ Output::Output(const std::string& name) : name_(name) {
     ownFd_ = true;
     return;
   }
-  TempFile temp = createTempBeside(name, "output");
+  name_ = resolvedPath(name);
+  TempFile temp = createTempBeside(name_, "output");
   temporary_ = temp.path;
   fd_ = temp.fd;
   ownFd_ = true;
@@ -31,7 +32,7 @@ Output::Output(const std::string& name) : name_(name) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   mode_t mode = 0666 & ~mask;
-  if (::stat(name.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(name_.c_str(), &st) == 0) mode = st.st_mode & 07777;
   ::fchmod(fd_, mode);
 }
 

@@ -23,15 +23,6 @@ namespace {
 
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
-// The file a name stands for: a symbolic link is followed, so that the link stays a link.
-std::string resolvedPath(const std::string& name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-  char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) == nullptr) return name;
-  return resolved;
-}
-
 }  // namespace
 
 AnswerRewrite::AnswerRewrite(const std::string& name, bool create,

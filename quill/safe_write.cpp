@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "open_flags.h"
 
 namespace quill::cli {
+
+std::string resolvedPath(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return name;
+  return resolved;
+}
 
 std::string folderOf(const std::string& name) {
   const auto slash = name.rfind('/');

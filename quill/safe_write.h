@@ -22,6 +22,8 @@ long long copyRest(int in, int out, const std::string& inName, const std::string
 void syncFile(int fd, const std::string& name);
 // Renames `from` over `to` and syncs their folder. Throws Fault.
 void renameInto(const std::string& from, const std::string& to);
+// The file a name stands for: a symbolic link followed, so that a rename over it keeps the link.
+std::string resolvedPath(const std::string& name);
 // The folder of a path ("." for a bare name).
 std::string folderOf(const std::string& name);
 

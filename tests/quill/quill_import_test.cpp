@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "(standard input):2: key \"NAMES\" is not one quill export writes for this field "
                  "file" +
                      kTail},
+        BadInput{"ControlCodesInAKeyAreNotShown", "jsonl",
+                 kGoodJson + "{\"\\u001b[2J\\u009b\":\"x\"}\n",
+                 "(standard input):2: key \"?[2J?\" is not one quill export writes for this field "
+                 "file" +
+                     kTail},
         BadInput{"RepeatedKey", "jsonl", kGoodJson + "{\"NAME\":\"x\",\"NAME\":\"y\"}\n",
                  "(standard input):2: key \"NAME\" given twice" + kTail},
         BadInput{"NumberValue", "jsonl", kGoodJson + "{\"AGE\":3}\n",

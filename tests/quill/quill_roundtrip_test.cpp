@@ -2,6 +2,7 @@
 // format; the lossless table's own characters; CSV quoting; JSON keys for awkward names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "quill_run.h"
@@ -99,6 +100,23 @@ TEST(ExportTable, EmptyAndRepeatedNamesBecomeFieldNumbersInJson) {
   const QuillResult in = runQuill({"import", "F", "B", "--format", "jsonl"}, r.out);
   EXPECT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(readFile("B"), "1,2,3,4,5,6,7,8,9,10\r\n");
+}
+
+TEST(ExportTable, NeverWritesOverTheDatabaseAndKeepsALinkALink) {
+  TempDir dir;
+  writeFile("F", fieldFileOf(kNames));
+  writeFile("A", "1,2,3,4,5,6,7,8,9,10\r\n");
+  const QuillResult over = runQuill({"export", "F", "A", "-o", "./A"});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err, "quill: the output \"./A\" is the answer file; nothing was written\n");
+  EXPECT_EQ(runQuill({"export", "F", "A", "-o", "F"}).status, 2);
+  EXPECT_EQ(readFile("A"), "1,2,3,4,5,6,7,8,9,10\r\n");
+  EXPECT_EQ(readFile("F"), fieldFileOf(kNames));
+  writeFile("target.csv", "old");
+  std::filesystem::create_symlink("target.csv", "link.csv");
+  EXPECT_EQ(runQuill({"export", "F", "A", "-o", "link.csv"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.csv"));
+  EXPECT_EQ(readFile("target.csv").substr(0, 5), "NAME,");
 }
 
 TEST(ExportTable, ARecordOfOtherThanTenItemsStopsTheExportAndLeavesNoFile) {
