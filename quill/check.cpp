@@ -76,7 +76,11 @@ long long checkAnswerFile(OpenFile& file, const std::string& name, const CommonO
   Problems problems(name);
   RecordLines lines(file.descriptor(), name, 0, kMaxItemBytes);
   RecordLine line;
-  while (lines.next(line)) {
+  // Lines of ten items ending in CR LF have nothing to tell: they are gone over unread.
+  const LinePass clean{.crlfOnly = true, .field = -1, .value = {}};
+  for (;;) {
+    lines.pass(clean);
+    if (!lines.next(line)) break;
     if (line.itemCount != kFieldCount) [[unlikely]] {
       problems.add(line.number, "a record of " + std::to_string(line.itemCount) + " item" +
                                     (line.itemCount == 1 ? "" : "s") + ", not 10");

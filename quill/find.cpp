@@ -31,9 +31,13 @@ int runFind(const std::string& fieldFile, const std::string& answerFile, const s
   Progress progress(fileSize(fd), common.quiet);
   RecordLines lines(fd, answerFile, field + 1, kMaxItemBytes);
   RecordLine line;
+  // Records whose answer cannot be the value are gone over unread.
+  const LinePass others{.field = field, .value = value};
   long long matches = 0;
   try {
-    while (matches != options.limit && lines.next(line)) {
+    while (matches != options.limit) {
+      lines.pass(others);
+      if (!lines.next(line)) break;
       if (!line.isRecord()) [[unlikely]] {
         notARecord(answerFile, line);
       }

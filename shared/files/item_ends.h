@@ -94,6 +94,55 @@ inline void separatorBits(const char* p, uint64_t& commas, uint64_t& lfs) {
 #endif
 }
 
+// One bit for each byte among the 64 at p that is c, bit 0 for p[0].
+inline uint64_t byteBits(const char* p, char c) {
+#if defined(QUILL_SCAN_SSE2)
+  const __m128i wanted = _mm_set1_epi8(c);
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    bits |= static_cast<uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+            << (16 * k);
+  }
+  return bits;
+#else
+  uint64_t bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint64_t hits = detail::zeroBytes(detail::load8(p + 8 * k) ^
+                                            (detail::kOnes * static_cast<unsigned char>(c)));
+    if (hits != 0) bits |= detail::gatherHighBits(hits) << (8 * k);
+  }
+  return bits;
+#endif
+}
+
+// Bit i set where p[i] is a and p[i + 1] is b, among the 64 bytes at p (65 bytes are read).
+inline uint64_t pairBits(const char* p, char a, char b) {
+#if defined(QUILL_SCAN_SSE2)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+    const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+  }
+  return bits;
+#else
+  const uint64_t firsts = detail::kOnes * static_cast<unsigned char>(a);
+  const uint64_t seconds = detail::kOnes * static_cast<unsigned char>(b);
+  uint64_t bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint64_t hits = detail::zeroBytes(detail::load8(p + 8 * k) ^ firsts) &
+                          detail::zeroBytes(detail::load8(p + 8 * k + 1) ^ seconds);
+    if (hits != 0) bits |= detail::gatherHighBits(hits) << (8 * k);
+  }
+  return bits;
+#endif
+}
+
 // The item end bits of the block at `base`, without those of bytes at or past `stop`.
 inline uint64_t itemEndBits(const char* base, const char* stop) {
   uint64_t bits = itemEndBits(base);

@@ -33,6 +33,15 @@ struct RecordLine {
   bool isRecord() const { return held && itemCount == kLineItems; }
 };
 
+// The lines that RecordLines::pass may go over without reading them: records of ten items,
+// those ending in CR LF alone when `crlfOnly`, and, when `field` is 0 to 9, only those whose item
+// `field` is not `value`.
+struct LinePass {
+  bool crlfOnly = false;
+  int field = -1;
+  std::string_view value;
+};
+
 class RecordLines {
  public:
   // Reads the open descriptor `fd` (not closed here) from its current offset. With `itemsWanted`
@@ -46,6 +55,10 @@ class RecordLines {
   // Reads the next line into `line`; false at the end of the file. The views in `line` stay
   // valid until the next call.
   bool next(RecordLine& line);
+  // Goes over the lines that `rule` lets pass, as far as the bytes read hold them whole, and
+  // counts them: the next call of `next` reads the first line that the rule keeps (or the one
+  // that runs past what is read). Lines where an item could be over the bound are kept.
+  void pass(const LinePass& rule);
   // Bytes read from the file so far.
   long long bytesRead() const { return base_ + static_cast<long long>(end_); }
 

@@ -1,6 +1,7 @@
 // The item reader's scan and its line-by-line form: item ends found in every position of a block
 // against a byte-by-byte model, a table of lines with their items, ends and offsets, and the
-// bound on an item's length. Built twice: on the SIMD scan and on the portable one.
+// bound on an item's length, and the going over of lines that need no reading. Built twice: on
+// the SIMD scan and on the portable one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -153,6 +154,124 @@ TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
     EXPECT_EQ(line.offset, static_cast<long long>(i * (bytes.size() / 3)));
   }
   EXPECT_FALSE(lines.next(line));
+}
+
+// What the line reader gives for one line, to compare two readings of a file.
+std::string shown(const RecordLine& line) {
+  std::string text = std::to_string(line.number) + "@" + std::to_string(line.offset) + "-" +
+                     std::to_string(line.nextOffset) + " items " + std::to_string(line.itemCount) +
+                     " end " + std::to_string(static_cast<int>(line.end)) + " long " +
+                     std::to_string(line.longItemOffset);
+  if (line.held) {
+    text += " held";
+    for (long long i = 0; i < line.itemCount && i < kLineItems; ++i) {
+      text += " [" + std::string(line.items[static_cast<std::size_t>(i)]) + "]";
+    }
+  }
+  return text;
+}
+
+// Whether `rule` lets the line pass, read plainly.
+bool passes(const RecordLine& line, const LinePass& rule) {
+  if (!line.isRecord() || (rule.crlfOnly && line.end != LineEnd::CrLf)) return false;
+  return rule.field < 0 || line.items[static_cast<std::size_t>(rule.field)] != rule.value;
+}
+
+// Reads file A plainly and with `rule`'s lines passed over: every line the rule keeps is read,
+// as the plain reading reads it, in the same order.
+::testing::AssertionResult passKeepsWhatTheRuleKeeps(const LinePass& rule) {
+  OpenFile plainFile(Mode::Input, "A", "answer file");
+  RecordLines plain(plainFile.descriptor(), "A", kLineItems, kMaxItemBytes);
+  OpenFile passingFile(Mode::Input, "A", "answer file");
+  RecordLines passing(passingFile.descriptor(), "A", kLineItems, kMaxItemBytes);
+  RecordLine line;
+  RecordLine other;
+  for (;;) {
+    passing.pass(rule);
+    if (!passing.next(other)) break;
+    // The plain reading up to the same line: the lines between must be ones the rule passes.
+    for (;;) {
+      if (!plain.next(line)) return ::testing::AssertionFailure() << "past the end";
+      if (line.number == other.number) break;
+      if (!passes(line, rule)) {
+        return ::testing::AssertionFailure() << "passed over " << shown(line);
+      }
+    }
+    splitItems(line);
+    splitItems(other);
+    if (shown(line) != shown(other)) {
+      return ::testing::AssertionFailure() << shown(other) << " read as " << shown(line);
+    }
+  }
+  while (plain.next(line)) {
+    if (!passes(line, rule)) return ::testing::AssertionFailure() << "passed over " << shown(line);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Records of ten short items, most of them sound; some lines with a comma more or less, a LF
+// alone, CRs inside items; items long enough for lines across blocks and reads.
+std::string randomRecords(std::mt19937& random, std::size_t bytes, std::size_t longest) {
+  const char letters[] = {'a', 'a', 'b', 'b', 'x', '\r'};
+  std::string text;
+  while (text.size() < bytes) {
+    const int odd = static_cast<int>(random() % 40);
+    const int items = odd == 0 ? 9 : odd == 1 ? 11 : 10;
+    for (int i = 0; i < items; ++i) {
+      if (i > 0) text += ',';
+      const std::size_t length = random() % (random() % 8 == 0 ? longest : 4);
+      for (std::size_t k = 0; k < length; ++k) text += letters[random() % sizeof letters];
+    }
+    text += odd == 2 ? "\n" : "\r\n";
+  }
+  if (random() % 2 == 0) text.resize(text.size() - 2);  // a last line with no line end
+  return text;
+}
+
+TEST(RecordLinesPass, PassesOverOnlyTheLinesTheRuleLetsPass) {
+  TempDir dir;
+  std::mt19937 random(86);
+  const std::vector<std::string> values = {"", "a", "b", "\r", "ab", "ba", "a\r", "aab", "abab"};
+  for (const std::size_t longest : {4, 40, 200}) {
+    writeFile("A", randomRecords(random, 30000, longest));
+    EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = true, .field = -1, .value = {}}));
+    EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = -1, .value = {}}));
+    for (int field = 0; field < kLineItems; ++field) {
+      for (const std::string& value : values) {
+        EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = field, .value = value}))
+            << "field " << field << " value [" << value << "] longest " << longest;
+      }
+    }
+  }
+  // Over several reads of the file, with lines across them.
+  writeFile("A", randomRecords(random, 700 * 1024, 300));
+  EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = true, .field = -1, .value = {}}));
+  EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = 2, .value = "ab"}));
+}
+
+TEST(RecordLinesPass, GoesOverSoundRecordsAsFarAsTheyAreRead) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "a,b,c,d,e,f,g,h,i,j\r\n";
+  writeFile("A", text + "a,b,c,VALUE,e,f,g,h,i,j\r\n" + text);
+  OpenFile file(Mode::Input, "A", "answer file");
+  RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
+  RecordLine line;
+  const LinePass rule{.crlfOnly = false, .field = 3, .value = "VALUE"};
+  ASSERT_TRUE(lines.next(line));  // the first read
+  lines.pass(rule);
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line.number, 1001);
+  EXPECT_EQ(line.items[3], "VALUE");
+  lines.pass(rule);
+  EXPECT_FALSE(lines.next(line));
+  // A bound no bigger than the buffer: lines whole in it can be over the bound and are kept.
+  OpenFile again(Mode::Input, "A", "answer file");
+  RecordLines bounded(again.descriptor(), "A", kLineItems, 8);
+  ASSERT_TRUE(bounded.next(line));
+  bounded.pass(rule);
+  ASSERT_TRUE(bounded.next(line));
+  EXPECT_EQ(line.number, 2);
 }
 
 TEST(OpenFileBound, AnItemOverTheBoundIsAFaultNamingItsFirstByte) {
