@@ -1,7 +1,9 @@
 // RecordLines::pass: going over plain records a block at a time, with only the separators of
 // each line counted and the asked item's first bytes looked for where items begin.
+#include <algorithm>
 #include <cstdint>
 
+#include "block_masks.h"
 #include "item_ends.h"
 #include "record_lines.h"
 
@@ -11,6 +13,9 @@ namespace {
 // How the value is looked for: not at all, by its first two bytes, by its one byte and the item
 // end after it, or (the empty value) by an item end where an item begins.
 enum class Look { None, Pair, One, Empty };
+
+// The blocks whose masks are found at a time: 4 KiB, in the processor's first cache.
+constexpr std::size_t kGroup = 64;
 
 struct Passed {
   std::size_t at;  // where the first line not passed begins
@@ -31,12 +36,26 @@ template <Look kLook, bool kCrlf>
   bool found = false;       // the line at `line` may hold the value as its item `field`
   uint64_t startCarry = 1;  // bit 0 of the next block begins an item
   bool crCarry = false;     // the byte before the next block is a CR
-  const char a = rule.value.size() > 0 ? rule.value[0] : '\0';
-  const char b = rule.value.size() > 1 ? rule.value[1] : '\0';
-  for (const char* base = line; base < stop; base += kItemBlock) {
-    uint64_t commaBits = byteBits(base, ',');
-    uint64_t lfBits = byteBits(base, '\n');
-    uint64_t crBits = kCr ? byteBits(base, '\r') : 0;
+  MaskWants wants;
+  wants.crs = kCr;
+  wants.firsts = kLook == Look::Pair ? 2 : kLook == Look::One ? 1 : 0;
+  wants.a = rule.value.size() > 0 ? rule.value[0] : '\0';
+  wants.b = rule.value.size() > 1 ? rule.value[1] : '\0';
+  BlockMasks masks[kGroup];
+  std::size_t inGroup = 0;
+  std::size_t next = 0;
+  for (const char* base = line; base < stop; base += kItemBlock, ++next) {
+    if (next == inGroup) {
+      // The masks of the next group of blocks, at most as far as the bytes read.
+      const auto left = static_cast<std::size_t>(stop - base);
+      inGroup = std::min(kGroup, (left + kItemBlock - 1) / kItemBlock);
+      scanBlocks(base, inGroup, wants, masks);
+      next = 0;
+    }
+    const BlockMasks& m = masks[next];
+    uint64_t commaBits = m.commas;
+    uint64_t lfBits = m.lfs;
+    uint64_t crBits = m.crs;
     const auto left = static_cast<std::size_t>(stop - base);
     if (left < kItemBlock) {
       const uint64_t inside = (uint64_t{1} << left) - 1;
@@ -52,9 +71,9 @@ template <Look kLook, bool kCrlf>
       startCarry = ends >> 63;
       const uint64_t itemEnds = ends | crBits;
       if constexpr (kLook == Look::Pair) {
-        candidates = starts & pairBits(base, a, b);
+        candidates = starts & m.firsts;
       } else if constexpr (kLook == Look::One) {
-        candidates = starts & byteBits(base, a) & ((itemEnds >> 1) | (uint64_t{1} << 63));
+        candidates = starts & m.firsts & ((itemEnds >> 1) | (uint64_t{1} << 63));
       } else {
         candidates = starts & itemEnds;
       }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_masks.h"
 #include "fault.h"
 #include "item_ends.h"
 #include "item_limit.h"
@@ -33,23 +34,51 @@ uint64_t modelBits(const char* p, std::string_view of = ",\n") {
   return bits;
 }
 
-// Both scans of a block, the joint one and the one with commas and LFs apart, against the model.
+// The bits of the bytes of a block that are `a` followed by `b`, one by one.
+uint64_t modelPairs(const char* p, char a, char b) {
+  uint64_t bits = 0;
+  for (std::size_t k = 0; k < kItemBlock; ++k) {
+    if (p[k] == a && p[k + 1] == b) bits |= uint64_t{1} << k;
+  }
+  return bits;
+}
+
+// Every scan of a block against the model: the joint one, the one with commas and LFs apart,
+// and the block masks of each scan the processor has, for a byte and for a pair. The block is
+// followed by one byte more.
 ::testing::AssertionResult agreesWithModel(const char* p) {
   uint64_t commas = 0;
   uint64_t lfs = 0;
   separatorBits(p, commas, lfs);
-  if (itemEndBits(p) == modelBits(p) && commas == modelBits(p, ",") && lfs == modelBits(p, "\n")) {
-    return ::testing::AssertionSuccess();
+  if (itemEndBits(p) != modelBits(p) || commas != modelBits(p, ",") || lfs != modelBits(p, "\n")) {
+    return ::testing::AssertionFailure() << "the scan and the model differ";
   }
-  return ::testing::AssertionFailure() << "the scan and the model differ";
+  for (const MaskScan scan : {MaskScan::Base, MaskScan::Avx2}) {
+    if (!hasMaskScan(scan)) continue;
+    for (const auto& [a, b] :
+         {std::pair{'\x80', '\0'}, std::pair{'\r', '\n'}, std::pair{'a', 'a'}}) {
+      for (int firsts = 1; firsts <= 2; ++firsts) {
+        BlockMasks m;
+        scanBlocksWith(scan, p, 1, {.crs = true, .firsts = firsts, .a = a, .b = b}, &m);
+        const uint64_t wanted =
+            firsts == 1 ? modelBits(p, std::string_view(&a, 1)) : modelPairs(p, a, b);
+        if (m.commas != modelBits(p, ",") || m.lfs != modelBits(p, "\n") ||
+            m.crs != modelBits(p, "\r") || m.firsts != wanted) {
+          return ::testing::AssertionFailure()
+                 << "the block masks of scan " << static_cast<int>(scan) << " and the model differ";
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
-  std::vector<char> block(kItemBlock);
+  std::vector<char> block(kItemBlock + 1);
   // Each byte value alone at each position, among bytes next to the separators' values.
   for (int value = 0; value < 256; ++value) {
     for (std::size_t at = 0; at < kItemBlock; ++at) {
-      for (std::size_t k = 0; k < kItemBlock; ++k)
+      for (std::size_t k = 0; k <= kItemBlock; ++k)
         block[k] = static_cast<char>(k % 2 ? 0x2D : 0x0B);
       block[at] = static_cast<char>(value);
       ASSERT_TRUE(agreesWithModel(block.data())) << value << " at " << at;
