@@ -91,6 +91,7 @@ Burst PtySession::readBurst(std::chrono::milliseconds quiet, std::chrono::millis
     if (got <= 0) return burst;  // the program ended (EIO on the master)
     burst.lastByte = Clock::now();
     burst.bytes.append(buf, static_cast<size_t>(got));
+    burst.reads.emplace_back(burst.bytes.size(), burst.lastByte);
   }
 }
 

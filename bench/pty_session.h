@@ -7,16 +7,19 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-// The bytes of one burst of output and the time its last byte came.
+// The bytes of one burst of output and the time its last byte came; each read's end in the bytes
+// and its time.
 struct Burst {
   std::string bytes;
   Clock::time_point lastByte{};
+  std::vector<std::pair<std::size_t, Clock::time_point>> reads;
 };
 
 class PtySession {

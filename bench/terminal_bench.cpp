@@ -1,6 +1,7 @@
 // terminal_bench: what the programs cost at the terminal, each figure beside the minimal painter
 // (bench/minimal_painter.c) run the same way in the same run: start-up to the first full screen,
-// bytes of the menu's first paint and of one typed character, CPU while waiting for a key.
+// bytes of the menu's first paint and of one typed character, the screen after a hand-over, CPU
+// while waiting for a key.
 //
 // Method: every program runs on its own pseudo-terminal of 80 x 25 with TERM set. Its first
 // screen is the first burst of output: all bytes up to the first gap of 150 ms without output;
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +31,8 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kQuiet{150};
 constexpr milliseconds kLimit{5000};
-constexpr int kStartRuns = 31;
+constexpr int kStartRuns = 61;
+constexpr int kHandOverRuns = 11;
 constexpr int kWaitSeconds = 5;
 
 struct Program {
@@ -100,7 +103,7 @@ void startUp() {
   std::printf("  reference: %-32s %7.3f ms\n", programs[0]->name, reference);
   for (std::size_t i = 1; i < programs.size(); ++i) {
     const double t = median(times[i]);
-    std::printf("  %-43s %7.3f ms   ratio %.2f   (target <= 1.5)\n", programs[i]->name, t,
+    std::printf("  %-43s %7.3f ms   ratio %.2f   (target <= 1.2)\n", programs[i]->name, t,
                 t / reference);
   }
 }
@@ -111,13 +114,13 @@ std::size_t firstPaintBytes(const Program& program, const char* term) {
 }
 
 void firstPaint() {
-  std::printf("Bytes written for the menu's first screen (mode set-up and paint)\n");
+  std::printf("Bytes written for the menu's first screen (mode set-up and paint), on 80 x 25\n");
   struct Case {
     const char* term;
     const Program* reference;
     const char* target;
   };
-  for (const Case& c : {Case{"xterm-256color", &kMinimalBce, "1.5"},
+  for (const Case& c : {Case{"xterm-256color", &kMinimalBce, "1.2"},
                         Case{"tmux-256color", &kMinimalPlain, "1.2"}}) {
     const std::size_t ref = firstPaintBytes(*c.reference, c.term);
     const std::size_t qx2 = firstPaintBytes(kQx2, c.term);
@@ -154,6 +157,46 @@ void typedCharacter() {
   }
 }
 
+// A hand-over, QX2 to QXCON after the key C: QX2 leaves the terminal set up ("\e[0m\e[?7h\e[?25h"
+// ends its last write), and QXCON's screen follows. Its bytes should come in one write (so in one
+// read, unless the reader is slow), with no screen switch, which would clear the picture.
+void handOver() {
+  const std::string kept = "\x1b[0m\x1b[?7h\x1b[?25h";
+  std::vector<double> spans;
+  int switches = 0;
+  int maxReads = 0;
+  for (int run = 0; run < kHandOverRuns; ++run) {
+    PtySession session({gFolder + "/bin/QX2"}, "xterm-256color", gFolder);
+    firstScreen(session, kQx2);
+    session.type("C");
+    session.readBurst(kQuiet, kLimit);  // the loading label; the pause follows
+    const Burst burst = session.readBurst(kQuiet, kLimit);
+    const std::size_t start = burst.bytes.find(kept);
+    if (start == std::string::npos || burst.bytes.find(kQxcon.lastText) == std::string::npos) {
+      std::fprintf(stderr, "hand-over: no QXCON screen after QX2: %s\n",
+                   shown(burst.bytes.substr(0, 200)).c_str());
+      std::exit(2);
+    }
+    const std::size_t screen = start + kept.size();
+    if (burst.bytes.find("\x1b[?1049h", screen) != std::string::npos) ++switches;
+    // The reads that carry the screen's bytes, and the time from the first to the last.
+    Clock::time_point first{};
+    int reads = 0;
+    for (const auto& [end, at] : burst.reads) {
+      if (end <= screen) continue;
+      if (reads++ == 0) first = at;
+    }
+    maxReads = std::max(maxReads, reads);
+    spans.push_back(ms(burst.lastByte - first));
+  }
+  std::printf("QXCON's screen after the hand-over from QX2, %d runs, target one write\n",
+              kHandOverRuns);
+  std::printf(
+      "  reads carrying it: at most %d   first to last byte: median %.3f ms   "
+      "screen switches: %d\n",
+      maxReads, median(spans), switches);
+}
+
 void keyWait() {
   PtySession qx2(kQx2.argv, "xterm-256color", gFolder);
   PtySession ref(kMinimalBce.argv, "xterm-256color", gFolder);
@@ -182,11 +225,19 @@ int main() {
     return 2;
   }
   gFolder = folder;
+  // The programs find each other in their own folder: a copy of the four in one.
+  namespace fs = std::filesystem;
+  fs::create_directory(gFolder + "/bin");
+  for (const char* program :
+       {QUILL_BENCH_QX2, QUILL_BENCH_QXCON, QUILL_BENCH_QXSTART, QUILL_BENCH_QXFIND}) {
+    fs::copy_file(program, gFolder + "/bin/" + fs::path(program).filename().string());
+  }
   // The folder goes on every way out, an early exit for a screen that never came included.
-  std::atexit([] { rmdir(gFolder.c_str()); });
+  std::atexit([] { std::filesystem::remove_all(gFolder); });
   startUp();
   firstPaint();
   typedCharacter();
+  handOver();
   keyWait();
   return 0;
 }

@@ -20,14 +20,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs load (libc, libtinfo) as dpkg-shlibdeps finds them, or named by
-# hand where it is missing. The terminal descriptions libtinfo reads come with ncurses-base,
-# which every Debian system has. `lp` prints match reports.
+# The library the programs load (libc) as dpkg-shlibdeps finds it, or named by hand where it is
+# missing. The terminal descriptions the programs read come with ncurses-base, which every
+# Debian system has. `lp` prints match reports.
 find_program(QUILL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term, cups-client")
 set(CPACK_STRIP_FILES ON)

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -95,9 +94,8 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
 }  // namespace
 
 int runProgram(const char* programName, const Dialogue& dialogue) {
-  // Only the character set matters (UTF-8 glyphs or ASCII stand-ins); loading every category of
-  // the locale would cost a dozen file opens per exec.
-  std::setlocale(LC_CTYPE, "");
+  // Of the locale only the character set matters (UTF-8 glyphs or ASCII stand-ins); the device
+  // reads it from the locale's name, since loading the locale costs a dozen system calls.
   catchQuietSignals();
   // Taken before anything else, so that nothing this program starts inherits it.
   const bool handedOver = takeHandOverMark();

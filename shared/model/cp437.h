@@ -12,6 +12,9 @@ namespace quill::cp437 {
 // The glyph shown for a byte.
 char32_t glyph(unsigned char byte);
 
+// True when the byte shows as a blank: the space, 0x00 and 0xFF (glyph() is U' ' for just these).
+inline bool showsBlank(unsigned char byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
+
 // The byte a typed character stands for, or nothing when code page 437 has no such character.
 // The blank and the 95 printable ASCII characters map to themselves; U+0000 has no byte.
 std::optional<unsigned char> byteFor(char32_t ch);

@@ -2,7 +2,9 @@
 #include "painter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <utility>
 
 #include "cp437.h"
 
@@ -24,38 +26,87 @@ std::size_t indexOf(int row, int col) {
   return static_cast<std::size_t>((row - 1) * Screen::kCols + (col - 1));
 }
 
-bool isBlank(const Cell& cell) { return cp437::glyph(cell.ch) == U' '; }
+bool isBlank(const Cell& cell) { return cp437::showsBlank(cell.ch); }
 
 // Two cells look the same: the same glyph in the same pair.
 bool looksSame(const Cell& a, const Cell& b) {
-  return a.pair == b.pair && cp437::glyph(a.ch) == cp437::glyph(b.ch);
+  return a.pair == b.pair && (a.ch == b.ch || cp437::glyph(a.ch) == cp437::glyph(b.ch));
 }
 
-std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+// The sequences are appended to the paint's bytes in place: a paint of every cell sends a few
+// hundred of them, and each start of a program pays for that paint.
+int digits(int n) { return n >= 100 ? 3 : (n >= 10 ? 2 : 1); }
+
+void appendNumber(std::string& out, int n) {
+  char text[12];
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  out.append(text, end);
+}
+
+void appendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  appendNumber(out, n);
+  out += final;
+}
 
 // A relative move along the row; a count of 1 is the sequence's default and left out.
-std::string along(int n, char final) {
-  return n == 1 ? std::string("\x1b[") + final : csi(n, final);
+int alongLength(int n) { return n == 1 ? 3 : 3 + digits(n); }
+void appendAlong(std::string& out, int n, char final) {
+  if (n == 1) {
+    out += "\x1b[";
+    out += final;
+  } else {
+    appendCsi(out, n, final);
+  }
 }
 
-std::string cup(int row, int col) {
-  if (col == 1) return row == 1 ? "\x1b[H" : csi(row, 'H');
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+int cupLength(int row, int col) {
+  if (col == 1) return row == 1 ? 3 : 3 + digits(row);
+  return 4 + digits(row) + digits(col);
+}
+void appendCup(std::string& out, int row, int col) {
+  if (col == 1) {
+    if (row == 1) {
+      out += "\x1b[H";
+    } else {
+      appendCsi(out, row, 'H');
+    }
+    return;
+  }
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ';';
+  appendNumber(out, col);
+  out += 'H';
 }
 
-std::string fgPart(int fg, const Capabilities& caps) {
+void appendFg(std::string& out, int fg, const Capabilities& caps) {
   const int base = kPcToAnsi[fg & 7];
   const bool bright = fg >= 8;
-  if (caps.colours >= 16) return std::to_string((bright ? 90 : 30) + base);
-  return (bright ? "1;" : "22;") + std::to_string(30 + base);
+  if (caps.colours >= 16) {
+    appendNumber(out, (bright ? 90 : 30) + base);
+    return;
+  }
+  out += bright ? "1;" : "22;";
+  appendNumber(out, 30 + base);
 }
 
-std::string bgPart(int bg) { return std::to_string(40 + kPcToAnsi[bg & 7]); }
+void appendBg(std::string& out, int bg) { appendNumber(out, 40 + kPcToAnsi[bg & 7]); }
+
+void appendSgr(std::string& out, Pair pair, const Capabilities& caps) {
+  out += "\x1b[";
+  appendFg(out, pair.fg, caps);
+  out += ';';
+  appendBg(out, pair.bg);
+  out += 'm';
+}
 
 }  // namespace
 
 std::string Painter::sgr(Pair pair, const Capabilities& caps) {
-  return "\x1b[" + fgPart(pair.fg, caps) + ";" + bgPart(pair.bg) + "m";
+  std::string out;
+  appendSgr(out, pair, caps);
+  return out;
 }
 
 std::string Painter::enterSequence(bool switchScreen) {
@@ -101,13 +152,21 @@ class Frame {
   void setPen(Pair pair) {
     if (penKnown_ && pen_ == pair) return;
     if (!penKnown_) {
-      out_ += "\x1b[0;" + fgPart(pair.fg, caps_) + ";" + bgPart(pair.bg) + "m";
+      out_ += "\x1b[0;";
+      appendFg(out_, pair.fg, caps_);
+      out_ += ';';
+      appendBg(out_, pair.bg);
+      out_ += 'm';
     } else if (pen_.fg != pair.fg && pen_.bg != pair.bg) {
-      out_ += sgrText(pair);
+      appendSgr(out_, pair, caps_);
     } else if (pen_.fg != pair.fg) {
-      out_ += "\x1b[" + fgPart(pair.fg, caps_) + "m";
+      out_ += "\x1b[";
+      appendFg(out_, pair.fg, caps_);
+      out_ += 'm';
     } else {
-      out_ += "\x1b[" + bgPart(pair.bg) + "m";
+      out_ += "\x1b[";
+      appendBg(out_, pair.bg);
+      out_ += 'm';
     }
     pen_ = pair;
     penKnown_ = true;
@@ -117,34 +176,37 @@ class Frame {
   // between (when they are in the pen's pair), a relative move along the row, or CUP.
   void moveTo(int row, int col, std::array<Cell, Screen::kRows * Screen::kCols>& front) {
     if (row_ == row && col_ == col) return;
-    const std::string absolute = cup(row, col);
+    const int absolute = cupLength(row, col);
     if (row_ == row && col_ >= 1) {
-      const std::string relative = col > col_ ? along(col - col_, 'C') : along(col_ - col, 'D');
-      const std::size_t best = std::min(relative.size(), absolute.size());
+      const int relative = alongLength(col > col_ ? col - col_ : col_ - col);
+      const std::size_t best = static_cast<std::size_t>(std::min(relative, absolute));
       if (col > col_ && penKnown_) {
-        std::string saved;
-        saved.swap(out_);
+        // Writing the cells in between, when that is no longer than a move.
+        const std::size_t mark = out_.size();
         bool same = true;
-        for (int c = col_; c < col && same && out_.size() <= best; ++c) {
+        for (int c = col_; c < col && same && out_.size() - mark <= best; ++c) {
           const Cell& cell = screen_.at(row, c);
           same = cell.pair == pen_;
           glyph(cell);
         }
-        saved.swap(out_);
-        if (same && saved.size() <= best) {
-          out_ += saved;
+        if (same && out_.size() - mark <= best) {
           for (int c = col_; c < col; ++c) front[indexOf(row, c)] = screen_.at(row, c);
           col_ = col;
           return;
         }
+        out_.resize(mark);
       }
-      if (relative.size() < absolute.size()) {
-        out_ += relative;
+      if (relative < absolute) {
+        if (col > col_) {
+          appendAlong(out_, col - col_, 'C');
+        } else {
+          appendAlong(out_, col_ - col, 'D');
+        }
         col_ = col;
         return;
       }
     }
-    out_ += absolute;
+    appendCup(out_, row, col);
     row_ = row;
     col_ = col;
     jumped_ = true;
@@ -161,7 +223,7 @@ class Frame {
 
   // Erases n cells from the cursor in the pen's background; the cursor stays.
   void erase(int n) {
-    out_ += csi(n, 'X');
+    appendCsi(out_, n, 'X');
     wrote_ = true;
   }
 
@@ -171,8 +233,6 @@ class Frame {
   void forgetJumps() { jumped_ = false; }
 
  private:
-  std::string sgrText(Pair pair) const { return Painter::sgr(pair, caps_); }
-
   const Screen& screen_;
   const Capabilities& caps_;
   Pair& pen_;
@@ -219,34 +279,39 @@ std::string Painter::paint(const Screen& screen) {
     valid_ = true;
   }
   Frame frame(screen, caps_, pen_, penKnown_, curRow_, curCol_);
+  if (full) frame.out().reserve(4096);
   if (full && caps_.bce && windowExact_) {
     // One erase of the whole window, then only the cells that differ from it.
     const Pair blank = commonestBlankPair(screen);
     frame.setPen(blank);
     frame.out() += "\x1b[2J";
-    front_.fill(Cell{' ', blank});
+    fillCells(front_, Cell{' ', blank});
     full = false;
   }
 
+  // The cells row by row, as the screen and the front buffer both hold them.
+  const Cell* const cells = screen.cells();
   for (int r = 1; r <= Screen::kRows; ++r) {
+    const Cell* const row = cells + indexOf(r, 1);
+    const Cell* const frontRow = front_.data() + indexOf(r, 1);
     for (int c = 1; c <= Screen::kCols; ++c) {
-      const Cell& cell = screen.at(r, c);
-      if (!full && looksSame(front_[indexOf(r, c)], cell)) continue;
+      const Cell& cell = row[c - 1];
+      if (!full && looksSame(frontRow[c - 1], cell)) continue;
       if (caps_.bce && isBlank(cell)) {
         int end = c;
         int changed = 1;
         while (end < Screen::kCols) {
-          const Cell& next = screen.at(r, end + 1);
+          const Cell& next = row[end];
           if (!isBlank(next) || !(next.pair == cell.pair)) break;
           ++end;
-          if (full || !looksSame(front_[indexOf(r, end)], next)) ++changed;
+          if (full || !looksSame(frontRow[end - 1], next)) ++changed;
         }
         const int n = end - c + 1;
         if (changed >= (end == Screen::kCols ? kEraseToEnd : kEraseInside)) {
           frame.moveTo(r, c, front_);
           frame.setPen(cell.pair);
           frame.erase(n);
-          for (int k = c; k <= end; ++k) front_[indexOf(r, k)] = screen.at(r, k);
+          std::copy(row + (c - 1), row + end, front_.begin() + indexOf(r, c));
           c = end;
           continue;
         }
@@ -264,13 +329,14 @@ std::string Painter::paint(const Screen& screen) {
   // sends anything leaves the pen there, so a typed character then costs that character alone.
   if (!frame.out().empty()) frame.setPen(screen.pair());
 
-  std::string out;
+  std::string& out = frame.out();
   const bool hide = (jumpedWhileWriting && frame.wrote()) || !cursorShown_;
-  if (hide) out += "\x1b[?25l";
-  out += frame.out();
-  if (hide) out += "\x1b[?25h";
+  if (hide) {
+    out.insert(0, "\x1b[?25l");
+    out += "\x1b[?25h";
+  }
   cursorShown_ = true;
-  return out;
+  return std::move(out);
 }
 
 }  // namespace quill

@@ -22,10 +22,19 @@ std::size_t indexOf(int row, int col) {
 
 }  // namespace
 
-Screen::Screen() { cells_.fill(Cell{' ', pair_}); }
+void fillCells(std::array<Cell, Screen::kRows * Screen::kCols>& cells, Cell cell) {
+  // One row cell by cell, the others copied from it: a copy runs many bytes at a time, and every
+  // program fills whole screens as it starts.
+  std::fill(cells.begin(), cells.begin() + Screen::kCols, cell);
+  for (auto row = cells.begin() + Screen::kCols; row != cells.end(); row += Screen::kCols) {
+    std::copy(cells.begin(), cells.begin() + Screen::kCols, row);
+  }
+}
+
+Screen::Screen() { fillCells(cells_, Cell{' ', pair_}); }
 
 void Screen::clear() {
-  cells_.fill(Cell{' ', pair_});
+  fillCells(cells_, Cell{' ', pair_});
   row_ = 1;
   col_ = 1;
   wrapPending_ = false;
@@ -82,8 +91,6 @@ void Screen::eraseBack() {
   }
   cells_[indexOf(row_, col_)] = Cell{' ', pair_};
 }
-
-const Cell& Screen::at(int row, int col) const { return cells_[indexOf(row, col)]; }
 
 std::string Screen::rowText(int row) const {
   std::string text(kCols, ' ');

@@ -22,6 +22,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Sets every cell of a screen's worth of cells to `cell`.
+void fillCells(std::array<Cell, 25 * 80>& cells, Cell cell);
+
 // A number item as printed on the screen and the printer: a blank, the decimal digits, a blank
 // (" 12 "); a negative number shows its minus sign in place of the first blank.
 std::string numberItem(long long n);
@@ -52,7 +55,14 @@ class Screen {
   // row boundary too, but never above row 1) and that cell is blanked in the current pair.
   void eraseBack();
 
-  const Cell& at(int row, int col) const;
+  // The cell at (row, col); out-of-range values are clamped to the screen.
+  const Cell& at(int row, int col) const {
+    row = row < 1 ? 1 : (row > kRows ? kRows : row);
+    col = col < 1 ? 1 : (col > kCols ? kCols : col);
+    return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
+  }
+  // All the cells, row after row: the cell at (row, col) is cells()[(row - 1) * kCols + col - 1].
+  const Cell* cells() const { return cells_.data(); }
   int row() const { return row_; }
   int col() const { return col_; }
   bool wrapPending() const { return wrapPending_; }

@@ -11,27 +11,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ending_signal.h"
 #include "fault.h"
+#include "terminfo.h"
 
 namespace quill {
 
 namespace {
-
-// What terminfo says about a terminal type.
-struct TermInfo {
-  int colours = 8;
-  bool bce = false;
-  bool altScreen = true;
-};
-// Defined at the end of this file: terminfo's header defines macros with common names.
-TermInfo queryTermInfo(const char* term, int fd);
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -71,25 +65,52 @@ KeyDecoder::Time now() { return std::chrono::steady_clock::now().time_since_epoc
 }  // namespace
 
 bool localeIsUtf8() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  const std::string_view locale(name);
+  if (locale == "C" || locale == "POSIX") return false;
+  if (const auto dot = locale.find('.'); dot != std::string_view::npos) {
+    // The codeset as written, compared as the C library compares it: letters and digits only,
+    // without regard to case ("UTF-8", "utf8").
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string normal;
+    for (const char c : codeset) {
+      if (c >= 'A' && c <= 'Z') {
+        normal += static_cast<char>(c - 'A' + 'a');
+      } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        normal += c;
+      }
+    }
+    return normal == "utf8";
+  }
+  // A name without a codeset ("en_US") has the default codeset of that locale, which only the
+  // C library knows.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
   const char* set = nl_langinfo(CODESET);
   return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
 }
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   const std::string need = "Quillorant needs a terminal";
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  // tcgetattr below tells whether standard input is a terminal; isatty asks of the output.
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0 || !isatty(STDOUT_FILENO)) {
     throw Fault(need + " (standard input and output must be a terminal)");
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw Fault(need + " (TERM is not set)");
   if (std::strcmp(term, "dumb") == 0) throw Fault(need + " (TERM is \"dumb\")");
 
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-    throw Fault(need + " (" + reasonOf(errno) + ")");
-  }
-
-  const TermInfo info = queryTermInfo(term, STDOUT_FILENO);
+  // A type that terminfo does not know: 8 colours, no bce, an alternate screen assumed.
+  const TermInfo info = readTermInfo(term, terminfoFolders()).value_or(TermInfo{8, false, true});
   Capabilities caps;
   caps.colours = info.colours;
   caps.bce = info.bce;
@@ -400,27 +421,4 @@ void TtyTerminal::leave(Leave how) {
   state_ = how == Leave::Restore ? State::Restored : State::KeptPicture;
 }
 
-}  // namespace quill
-
-// terminfo, last: <term.h> defines macros such as `bell` and `lines`.
-#include <term.h>
-
-namespace quill {
-namespace {
-
-TermInfo queryTermInfo(const char* term, int fd) {
-  TermInfo info;
-  int err = 0;
-  // setupterm returns 0 (OK) on success; an unknown type gives 8 colours, no bce.
-  if (setupterm(term, fd, &err) != 0) return info;
-  const int colours = tigetnum("colors");
-  if (colours > 0) info.colours = colours;
-  info.bce = tigetflag("bce") > 0;
-  const char* enterAlt = tigetstr("smcup");
-  info.altScreen = enterAlt != nullptr && enterAlt != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  return info;
-}
-
-}  // namespace
 }  // namespace quill

@@ -108,7 +108,9 @@ class TtyTerminal : public Terminal {
   bool stuck_ = false;  // the terminal took no output for a whole bound
 };
 
-// True when the locale's character set is UTF-8.
+// True when the character set of the locale that the environment names (LC_ALL, LC_CTYPE, LANG:
+// the first that is set) is UTF-8. A name with a codeset ("C.UTF-8") is taken as written, without
+// loading the locale; for one without ("en_US") the C library's locale tells.
 bool localeIsUtf8();
 
 }  // namespace quill

@@ -17,6 +17,13 @@ TEST(Cp437, EveryByteShowsAsAGlyphNeverAsAControl) {
   }
 }
 
+TEST(Cp437, ShowsBlankForExactlyTheBytesWhoseGlyphIsTheBlank) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(showsBlank(byte), glyph(byte) == U' ') << "byte " << b;
+  }
+}
+
 TEST(Cp437, KnownGlyphs) {
   const std::map<unsigned char, char32_t> known = {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'}, {0x1B, U'\u2190'},

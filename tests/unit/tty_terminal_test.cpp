@@ -220,6 +220,49 @@ TEST(TtyTerminalTest, AStartSendsItsSetUpAndScreenInOneWriteAndSwitchesScreensOn
   }
 }
 
+TEST(TtyTerminalTest, TheCharacterSetComesFromTheFirstLocaleVariableSet) {
+  const struct {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "en_GB.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, nullptr, false},
+      {"", "", "C.UTF-8", true},
+      {"C", nullptr, "C.UTF-8", false},
+      {nullptr, "C.UTF-8", "C", true},
+      {"C.UTF-8", "C", "C", true},
+      {nullptr, nullptr, "C.UTF-16", false},
+  };
+  const pid_t child = ::fork();  // the environment changes in a child only
+  if (child == 0) {
+    int wrong = 0;
+    for (const auto& c : cases) {
+      const char* values[] = {c.all, c.ctype, c.lang};
+      const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+      for (int i = 0; i < 3; ++i) {
+        if (values[i]) {
+          ::setenv(names[i], values[i], 1);
+        } else {
+          ::unsetenv(names[i]);
+        }
+      }
+      if (localeIsUtf8() != c.utf8) wrong = 1 + static_cast<int>(&c - cases);
+    }
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that came out wrong, counted from 1";
+}
+
 TEST(TtyTerminalTest, RefusesToStartWithoutAUsableTerm) {
   const struct {
     const char* term;

@@ -1,4 +1,5 @@
-// The flags every descriptor of the programs is opened with: data files, folders and pipes.
+// The flags every descriptor of the programs is opened with: data files, folders, pipes and the
+// terminal database. Beside Fault, at the bottom of the layers, so that every layer may use it.
 #pragma once
 
 #include <fcntl.h>
