@@ -148,6 +148,7 @@ std::optional<TermInfo> parseTermInfo(std::string_view entry) {
     const std::int32_t colours = numberSize == 4 ? little32(entry, at) : little16(entry, at);
     if (colours > 0) info.colours = colours;
   }
+  info.altScreen = false;
   if (kSmcupIndex < strCount) {
     const int offset = little16(entry, strings + kSmcupIndex * 2);
     info.altScreen = offset >= 0 && offset < tableSize;

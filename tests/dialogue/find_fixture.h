@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafiles.h"
+#include "fault_checks.h"
 #include "find.h"
 #include "harness.h"
 
@@ -95,10 +96,7 @@ inline void expectHandOver(const Next& next, const std::string& program) {
 
 // A hand-over to `error` whose fault message holds `part`.
 inline void expectError(const Next& next, const std::string& part) {
-  EXPECT_FALSE(next.isEnd());
-  EXPECT_EQ(next.program, "ERROR");
-  ASSERT_TRUE(next.fault.has_value());
-  EXPECT_NE(next.fault->find(part), std::string::npos) << *next.fault;
+  test::expectErrorHandOver(next, "ERROR", part);
 }
 
 // The eleven lines of a match report.

@@ -16,6 +16,7 @@
 #include "answer.h"
 #include "construct.h"
 #include "fault.h"
+#include "fault_checks.h"
 #include "find.h"
 #include "harness.h"
 #include "menu.h"
@@ -111,9 +112,7 @@ class OddNameTest : public ::testing::TestWithParam<OddName> {
 };
 
 void expectError(const Next& next, const std::string& part) {
-  EXPECT_EQ(next.program, "error");
-  ASSERT_TRUE(next.fault.has_value());
-  EXPECT_NE(next.fault->find(part), std::string::npos) << *next.fault;
+  test::expectErrorHandOver(next, "error", part);
 }
 
 // The file that a write through the name lands in.

@@ -22,18 +22,12 @@ namespace quill::e2e {
 
 namespace fs = std::filesystem;
 
+using test::makeTempDir;
+
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval = 25ms;
 constexpr const char* kTarget = "e2e";
-
-fs::path makeTempDir(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
-  }
-  return pattern;
-}
 
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -444,21 +438,6 @@ void TmuxSession::pasteFile(const fs::path& file) {
 std::string TmuxSession::fakeLog(std::string_view name) const { return slurp(logDir_ / name); }
 
 fs::path installed(std::string_view name) { return fs::path(QUILL_E2E_BIN) / name; }
-
-ScratchDir::ScratchDir() : path_(makeTempDir("quill-e2e-scratch")) {}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::vector<std::string> extraDescriptors(std::string_view listing) {
   std::vector<std::string> extra;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quill::e2e {
 
 using namespace std::chrono_literals;
@@ -167,21 +169,13 @@ class TmuxSession {
 // The installed program `name` ("QX2") in the e2e install folder.
 std::filesystem::path installed(std::string_view name);
 
-// A fresh temporary folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+// A fresh temporary folder, removed with the object; the tests' own, shared with the unit tests.
+struct ScratchDir : test::ScratchDir {
+  ScratchDir() : test::ScratchDir("quill-e2e-scratch") {}
 };
 
 // The whole content of a file, or "<missing>" when it cannot be read.
-std::string slurp(const std::filesystem::path& path);
+inline std::string slurp(const std::filesystem::path& path) { return test::readFile(path); }
 
 // The descriptors above 2 in a listing of `ls -l /proc/self/fd/` other than the listing's own
 // (the folder /proc/<pid>/fd), as "N -> target" lines.

@@ -1,4 +1,5 @@
-// A private temporary folder as the current folder, and whole-file reads and writes, for tests.
+// Private temporary folders (one as the current folder), and whole-file reads and writes, for
+// tests.
 #pragma once
 
 #include <filesystem>
@@ -7,18 +8,34 @@
 
 namespace quill::test {
 
-// Makes a fresh folder under the system's temporary folder and makes it the current folder for
-// its lifetime; removes it afterwards.
+// Makes a fresh folder "stem-XXXXXX" under the system's temporary folder. Throws
+// std::runtime_error when it cannot.
+std::filesystem::path makeTempDir(std::string_view stem);
+
+// A fresh temporary folder, removed with the object.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view stem = "quill-test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A fresh temporary folder that is the current folder for its lifetime; removed afterwards.
 class TempDir {
  public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::filesystem::path path_;
+  ScratchDir dir_;
   std::filesystem::path previous_;
 };
 

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "fault.h"
+#include "fault_checks.h"
 #include "harness.h"
 #include "printer.h"
 
 namespace quill {
 namespace {
 
+using test::faultOf;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -31,17 +33,6 @@ class FileStoreTest : public ::testing::Test {
   RecordingPrinter printer_;
   FileStore files_{printer_};
 };
-
-// The message of the Fault that `action` throws, or "<no fault>".
-template <typename Action>
-std::string faultOf(Action action) {
-  try {
-    action();
-  } catch (const Fault& fault) {
-    return fault.what();
-  }
-  return "<no fault>";
-}
 
 // The descriptors of this process that are open on `path`.
 std::vector<int> descriptorsOn(const std::filesystem::path& path) {

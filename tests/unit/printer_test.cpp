@@ -20,6 +20,7 @@
 
 #include "ending_signal.h"
 #include "fault.h"
+#include "fault_checks.h"
 #include "filestore.h"
 #include "harness.h"
 #include "signal_soon.h"
@@ -28,6 +29,7 @@ namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
+using test::faultOf;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -107,16 +109,6 @@ bool alive(pid_t pid) {
   const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   const auto paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
-
-template <typename Action>
-std::string faultOf(Action action) {
-  try {
-    action();
-  } catch (const Fault& fault) {
-    return fault.what();
-  }
-  return "<no fault>";
 }
 
 TEST_F(LpPrinterTest, LinesGoOutAsUtf8GlyphsEndedByLf) {
