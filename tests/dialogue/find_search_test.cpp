@@ -3,6 +3,7 @@
 // question, and faults while reading.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -255,23 +256,23 @@ TEST(FindFaults, ALineOfElevenItemsPutsLaterReadsOutOfStepAndTheLastReadFails) {
   const Record second = {"k", "BOB", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"};
   const Record third = {"a10", "CY", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"};
 
-  FindRun lookUp;
-  writeFile("PETS", fieldFileBytes(kNames));
-  writeFile("ANSWERS", answers);
-  lookUp.type("PETS\rANSWERS\r A\rnobody\r");
-  expectError(lookUp.run(), "\"ANSWERS\"");
-  EXPECT_TRUE(lookUp.h.terminal.used());
+  // A run over those files with `keys` typed: the answer file's fault ends it, every key used.
+  auto faultingRun = [&](const std::string& keys) {
+    auto run = std::make_unique<FindRun>();
+    writeFile("PETS", fieldFileBytes(kNames));
+    writeFile("ANSWERS", answers);
+    run->type(keys);
+    expectError(run->run(), "\"ANSWERS\"");
+    EXPECT_TRUE(run->h.terminal.used());
+    return run;
+  };
+  faultingRun("PETS\rANSWERS\r A\rnobody\r");
 
   // The list-all reports the records read before the fault; what went to the printer is
   // handed to the print queue rather than lost.
-  FindRun list;
-  writeFile("PETS", fieldFileBytes(kNames));
-  writeFile("ANSWERS", answers);
-  list.type("PETS\rANSWERS\r K\rs\r p\r p\r ");
-  expectError(list.run(), "\"ANSWERS\"");
-  EXPECT_TRUE(list.h.terminal.used());
-  ASSERT_EQ(list.h.printer.jobs().size(), 1u);
-  EXPECT_EQ(list.h.printer.jobs()[0], joined(reportLines(2, second), reportLines(3, third)));
+  const auto list = faultingRun("PETS\rANSWERS\r K\rs\r p\r p\r ");
+  ASSERT_EQ(list->h.printer.jobs().size(), 1u);
+  EXPECT_EQ(list->h.printer.jobs()[0], joined(reportLines(2, second), reportLines(3, third)));
 }
 
 TEST(FindFaults, APrinterThatTakesNoOutputHandsOverToError) {

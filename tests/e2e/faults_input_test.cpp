@@ -117,10 +117,7 @@ TEST(TypedInputTest, ControlAndNamedKeysInAnItemInputAreDropped) {
 TEST(TypedInputTest, ControlAndNamedKeysInALineInputAreDropped) {
   TmuxSession session{installed("QX2")};
   putFile(session.workDir() / "PETS", kFieldFileBytes);
-  ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
-  session.sendKeys("D");
-  ASSERT_TRUE(session.waitFor(" FILENAME:"));
-  session.sendText("PE");
+  ASSERT_NO_FATAL_FAILURE(startDeleting(session, "PE"));
   sendAll(session, kControlKeys);
   sendAll(session, kNamedKeys);
   session.sendText("TS");
@@ -154,13 +151,7 @@ TEST(TypedInputTest, NamedKeysAtKeyWaitsGoOn) {
   TmuxSession session{installed("QX2")};
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
   session.sendKeys("C");
-  ASSERT_TRUE(session.waitForRow(7, "WOULD YOU LIKE TO CONTINUE (Y/N (CAPS ONLY))?"));
-  session.typeLine("Y");
-  ASSERT_TRUE(session.waitForRow(5, "WHAT IS THE FILENAME YOU WOULD LIKE TO SAVE THE FILE UNDER?"));
-  std::string keys = "NEW\r";
-  for (const std::string& name : kFields) keys += name + "\r";
-  session.sendText(keys);
-  ASSERT_TRUE(session.waitFor("THE MAX NUMBER OF TOPICS HAS BEEN REACHED"));
+  ASSERT_NO_FATAL_FAILURE(constructToTheFinalMessage(session, "NEW", kFields));
   session.sendKeys("F1");
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
   EXPECT_EQ(slurp(session.workDir() / "NEW"), kFieldFileBytes);
@@ -169,10 +160,7 @@ TEST(TypedInputTest, NamedKeysAtKeyWaitsGoOn) {
 TEST(TypedInputTest, AResizeInTheMiddleOfALineInputKeepsWhatWasTyped) {
   TmuxSession session{installed("QX2")};
   putFile(session.workDir() / "PETS", kFieldFileBytes);
-  ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
-  session.sendKeys("D");
-  ASSERT_TRUE(session.waitFor(" FILENAME:"));
-  session.sendText("PE");
+  ASSERT_NO_FATAL_FAILURE(startDeleting(session, "PE"));
   ASSERT_TRUE(waitForDeleteInput(session, "PE"));
   // Larger: the screen at the top left, the typing at its place.
   session.resize(100, 30);

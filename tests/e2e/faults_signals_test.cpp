@@ -54,14 +54,7 @@ void constructLineInput(TmuxSession& s) {
 }
 
 void constructKeyWait(TmuxSession& s) {
-  ASSERT_TRUE(s.waitForRow(7, "WOULD YOU LIKE TO CONTINUE (Y/N (CAPS ONLY))?"));
-  s.typeLine("Y");
-  ASSERT_TRUE(s.waitForRow(5, "WHAT IS THE FILENAME YOU WOULD LIKE TO SAVE THE FILE UNDER?"));
-  std::string keys = "NEW\r";
-  for (const std::string& name : kFields) keys += name + "\r";
-  s.sendText(keys);
-  ASSERT_TRUE(s.waitForRow(
-      18, "  THE MAX NUMBER OF TOPICS HAS BEEN REACHED, PRESS ANY KEY TO RETURN TO MENU"));
+  ASSERT_NO_FATAL_FAILURE(constructToTheFinalMessage(s, "NEW", kFields));
 }
 
 void constructPause(TmuxSession& s) {

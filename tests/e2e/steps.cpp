@@ -12,6 +12,13 @@ void expectOptionsScreen(const TmuxSession& session) {
 void constructDatabase(TmuxSession& session, std::string_view fileName, const Ten& fields) {
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
   session.sendKeys("C");
+  ASSERT_NO_FATAL_FAILURE(constructToTheFinalMessage(session, fileName, fields));
+  session.sendKeys("Space");
+  ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
+}
+
+void constructToTheFinalMessage(TmuxSession& session, std::string_view fileName,
+                                const Ten& fields) {
   ASSERT_TRUE(session.waitForRow(7, "WOULD YOU LIKE TO CONTINUE (Y/N (CAPS ONLY))?"));
   session.typeLine("Y");
   ASSERT_TRUE(session.waitForRow(5, "WHAT IS THE FILENAME YOU WOULD LIKE TO SAVE THE FILE UNDER?"));
@@ -22,8 +29,13 @@ void constructDatabase(TmuxSession& session, std::string_view fileName, const Te
   }
   ASSERT_TRUE(session.waitForRow(
       18, "  THE MAX NUMBER OF TOPICS HAS BEEN REACHED, PRESS ANY KEY TO RETURN TO MENU"));
-  session.sendKeys("Space");
+}
+
+void startDeleting(TmuxSession& session, std::string_view typed) {
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(session));
+  session.sendKeys("D");
+  ASSERT_TRUE(session.waitFor(" FILENAME:"));
+  session.sendText(typed);
 }
 
 namespace {

@@ -28,6 +28,13 @@ void expectOptionsScreen(const TmuxSession& session);
 // a key at the final message; ends on the options screen again.
 void constructDatabase(TmuxSession& session, std::string_view fileName, const Ten& fields);
 
+// At QXCON's welcome question: Y, the file name and the ten field names; ends at the final
+// message, its key not yet pressed.
+void constructToTheFinalMessage(TmuxSession& session, std::string_view fileName, const Ten& fields);
+
+// From the options screen: D, then `typed` at the file name prompt, Enter not pressed.
+void startDeleting(TmuxSession& session, std::string_view typed);
+
 // From the options screen: A, the two file names and a key at "PRESS A KEY"; ends on the first
 // record screen.
 void startAnswering(TmuxSession& session, std::string_view fieldFile, std::string_view answerFile);
