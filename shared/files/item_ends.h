@@ -23,6 +23,12 @@ inline uint64_t zeroBytes(uint64_t w) {
   return ~(((w & kLow7) + kLow7) | w | kLow7);
 }
 
+// The high bit of each zero byte of `w`, and perhaps of bytes above a zero byte (never of a byte
+// when no byte below or at it is zero).
+inline uint64_t someZeroBytes(uint64_t w) {
+  return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+}
+
 inline uint64_t load8(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
@@ -84,6 +90,7 @@ inline void separatorBits(const char* p, uint64_t& commas, uint64_t& lfs) {
 #else
   commas = 0;
   lfs = 0;
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     const uint64_t w = detail::load8(p + 8 * k);
     commas |= detail::gatherHighBits(detail::zeroBytes(w ^ (detail::kOnes * ','))) << (8 * k);
@@ -108,6 +115,7 @@ inline uint64_t byteBits(const char* p, char c) {
   return bits;
 #else
   uint64_t bits = 0;
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     const uint64_t hits = detail::zeroBytes(detail::load8(p + 8 * k) ^
                                             (detail::kOnes * static_cast<unsigned char>(c)));
@@ -134,9 +142,13 @@ inline uint64_t pairBits(const char* p, char a, char b) {
   const uint64_t firsts = detail::kOnes * static_cast<unsigned char>(a);
   const uint64_t seconds = detail::kOnes * static_cast<unsigned char>(b);
   uint64_t bits = 0;
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
-    const uint64_t hits = detail::zeroBytes(detail::load8(p + 8 * k) ^ firsts) &
-                          detail::zeroBytes(detail::load8(p + 8 * k + 1) ^ seconds);
+    const uint64_t here = detail::load8(p + 8 * k) ^ firsts;
+    const uint64_t next = detail::load8(p + 8 * k + 1) ^ seconds;
+    // A quick test first, which may take a byte above a zero byte for a zero one too.
+    if ((detail::someZeroBytes(here) & detail::someZeroBytes(next)) == 0) continue;
+    const uint64_t hits = detail::zeroBytes(here) & detail::zeroBytes(next);
     if (hits != 0) bits |= detail::gatherHighBits(hits) << (8 * k);
   }
   return bits;

@@ -28,14 +28,13 @@ struct Passed {
 template <Look kLook, bool kCrlf>
 [[gnu::always_inline]] inline Passed passLines(const char* data, std::size_t from, std::size_t end,
                                                const LinePass& rule) {
-  constexpr bool kCr = kCrlf || kLook == Look::One || kLook == Look::Empty;
+  constexpr bool kCr = kLook == Look::One || kLook == Look::Empty;
   const char* const stop = data + end;
   const char* line = data + from;
   long long lines = 0;
   long long commas = 0;     // of the line at `line`, in the blocks before this one
   bool found = false;       // the line at `line` may hold the value as its item `field`
   uint64_t startCarry = 1;  // bit 0 of the next block begins an item
-  bool crCarry = false;     // the byte before the next block is a CR
   MaskWants wants;
   wants.crs = kCr;
   wants.firsts = kLook == Look::Pair ? 2 : kLook == Look::One ? 1 : 0;
@@ -97,10 +96,8 @@ template <Look kLook, bool kCrlf>
       commas += __builtin_popcountll(lineCommas);
       if (lfs == 0) break;
       const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lfs));
-      bool kept = commas != kLineItems - 1 || found;
-      if constexpr (kCrlf) {
-        kept |= !(bit > 0 ? (crBits >> (bit - 1)) & 1 : crCarry);
-      }
+      // A line of nine commas has bytes before its LF.
+      const bool kept = commas != kLineItems - 1 || found || (kCrlf && *(base + bit - 1) != '\r');
       if (kept) return {static_cast<std::size_t>(line - data), lines};
       ++lines;
       line = base + bit + 1;
@@ -109,7 +106,6 @@ template <Look kLook, bool kCrlf>
       fromBit = bit + 1;
       lfs &= lfs - 1;
     }
-    crCarry = (crBits >> 63) != 0;
   }
   return {static_cast<std::size_t>(line - data), lines};
 }
