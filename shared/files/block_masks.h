@@ -8,12 +8,12 @@
 
 namespace quill {
 
-// The masks of one 64-byte block, bit 0 for its first byte.
+// The masks of one 64-byte block, bit 0 for its first byte. A scan sets every member.
 struct BlockMasks {
-  uint64_t commas = 0;
-  uint64_t lfs = 0;
-  uint64_t crs = 0;     // when asked for, else 0
-  uint64_t firsts = 0;  // when asked for, else 0
+  uint64_t commas;
+  uint64_t lfs;
+  uint64_t crs;     // when asked for, else 0
+  uint64_t firsts;  // when asked for, else 0
 };
 
 // What a scan looks for besides the commas and LFs.

@@ -83,6 +83,10 @@ class RecordLines {
   std::size_t blockAt_ = 0;
   uint64_t blockCommas_ = 0;
   uint64_t blockLfs_ = 0;
+  // After passes that went over no line, the next calls of pass are left out, more of them each
+  // time (up to 63), so that a file of lines the rule keeps is read at about next's cost alone.
+  int passWait_ = 0;
+  int passBackoff_ = 0;
 };
 
 // Splits all ten items of a held line out of its bytes (after a reader that wanted fewer).

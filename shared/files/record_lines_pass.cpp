@@ -10,11 +10,16 @@
 namespace quill {
 namespace {
 
+// The most calls of pass left out after one that went over no line.
+constexpr int kPassWaitMost = 63;
+
 // How the value is looked for: not at all, by its first two bytes, by its one byte and the item
 // end after it, or (the empty value) by an item end where an item begins.
 enum class Look { None, Pair, One, Empty };
 
-// The blocks whose masks are found at a time: 4 KiB, in the processor's first cache.
+// The most blocks whose masks are found at a time: 4 KiB of bytes, their masks in the processor's
+// first cache. A pass begins with one block and doubles the group as lines pass, so that a pass
+// that stops at once (a file of lines that are kept) scans no more than the line it stops at.
 constexpr std::size_t kGroup = 64;
 
 struct Passed {
@@ -41,13 +46,15 @@ template <Look kLook, bool kCrlf>
   wants.a = rule.value.size() > 0 ? rule.value[0] : '\0';
   wants.b = rule.value.size() > 1 ? rule.value[1] : '\0';
   BlockMasks masks[kGroup];
+  std::size_t group = 1;
   std::size_t inGroup = 0;
   std::size_t next = 0;
   for (const char* base = line; base < stop; base += kItemBlock, ++next) {
     if (next == inGroup) {
       // The masks of the next group of blocks, at most as far as the bytes read.
       const auto left = static_cast<std::size_t>(stop - base);
-      inGroup = std::min(kGroup, (left + kItemBlock - 1) / kItemBlock);
+      inGroup = std::min(group, (left + kItemBlock - 1) / kItemBlock);
+      group = std::min(2 * group, kGroup);
       scanBlocks(base, inGroup, wants, masks);
       next = 0;
     }
@@ -135,9 +142,18 @@ template <bool kCrlf>
 void RecordLines::pass(const LinePass& rule) {
   // In a buffer no bigger than the bound, no item of a line it holds whole is over the bound.
   if (pos_ >= end_ || buffer_.size() > maxItem_) return;
+  if (passWait_ > 0) {
+    --passWait_;
+    return;
+  }
   const Passed passed = rule.crlfOnly ? passLooking<true>(buffer_.data(), pos_, end_, rule)
                                       : passLooking<false>(buffer_.data(), pos_, end_, rule);
-  if (passed.lines == 0) return;
+  if (passed.lines == 0) {
+    passBackoff_ = std::min(2 * passBackoff_ + 1, kPassWaitMost);
+    passWait_ = passBackoff_;
+    return;
+  }
+  passBackoff_ = 0;
   pos_ = passed.at;
   lineNumber_ += passed.lines;
   blockValid_ = false;
