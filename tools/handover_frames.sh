@@ -2,8 +2,8 @@
 # Watches hand-overs in real terminal emulators: under Xvfb, each of xterm, rxvt-unicode and st
 # runs QX2 from an install, the key C is typed (QX2 hands over to QXCON), and from the key until
 # QXCON's screen stands the screen is grabbed as fast as three grabbers take turns (a frame every
-# 15 to 20 ms). A frame whose picture is mostly black is a blank frame between the two screens;
-# they are counted, and every frame is kept as a PNG. Not a test: it needs xvfb xterm
+# 15 to 20 ms). A frame that shows neither screen's blue is a blank frame between the two; they
+# are counted, and every frame is kept as a PNG. Not a test: it needs xvfb xterm
 # rxvt-unicode stterm xdotool imagemagick, which the build and CI do not.
 # Usage: tools/handover_frames.sh BIN_DIR OUT_DIR [RUNS]   (BIN_DIR holds QX2 and QXCON)
 set -euo pipefail
@@ -63,8 +63,9 @@ for terminal in xterm urxvt st; do
     for frame in "$dir"/*.png; do
       read -r r g b < <(mean "$frame"; echo) || true
       frames=$((frames + 1))
-      # The screens are blue; a blank (cleared) frame is black.
-      if ((b < 40)); then
+      # Both screens are blue there; a cleared one shows the terminal's own background (black,
+      # or white as rxvt-unicode's is by default).
+      if ((b - (r > g ? r : g) < 100)); then
         blank=$((blank + 1))
         echo "  blank frame: $frame (mean $r $g $b)"
       fi
