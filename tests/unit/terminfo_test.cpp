@@ -167,7 +167,11 @@ TEST(TermInfoRead, EveryEntryOfThisMachineReadsAsLibtinfoReadsIt) {
       for (const auto& file : fs::directory_iterator(sub.path(), ec)) {
         const std::string name = file.path().filename().string();
         int err = 0;
-        if (setupterm(name.c_str(), fd, &err) != 0) continue;
+        if (setupterm(name.c_str(), fd, &err) != 0) {
+          // A hard-copy or generic entry is refused but loaded all the same: let it go too.
+          if (cur_term != nullptr) del_curterm(cur_term);
+          continue;
+        }
         const std::optional<TermInfo> info = readTermInfo(name, folders);
         ASSERT_TRUE(info) << name;
         const int colours = tigetnum("colors");
