@@ -112,15 +112,15 @@ TEST_P(PrintWaitTest, ASignalEndsTheProgramAtOnceAndLpKeepsOnlyWholeRecords) {
   session.typeLine("K");
   ASSERT_TRUE(session.waitForRow(23, kQuestion));
   session.typeLine("P");
-  if (c.cutRecord) {
-    // The 5 MB line fills the pipe: the program waits to write the rest.
-    ASSERT_TRUE(pollUntil([&] { return slurp(session.logDir() / "lp.pid") != "<missing>"; }));
-  } else {
+  if (!c.cutRecord) {
     // The first record is printed; the program asks about the second.
     ASSERT_TRUE(session.waitForRow(1, kContinue));
     session.sendKeys("Space");
     ASSERT_TRUE(session.waitForRow(2, kQuestion));
   }
+  // lp names itself once it runs, which may be after the program has gone on (with the 5 MB
+  // line the program meanwhile waits to write the rest into the full pipe).
+  ASSERT_TRUE(pollUntil([&] { return slurp(session.logDir() / "lp.pid") != "<missing>"; }));
   pid_t lp = -1;
   std::istringstream(slurp(session.logDir() / "lp.pid")) >> lp;
   ASSERT_GT(lp, 0);
