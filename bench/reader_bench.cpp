@@ -2,11 +2,8 @@
 // over an answer file of 1,000,000 records, in MB/s, beside a plain scan of the same file: read
 // 1 MiB at a time and find every line end with memchr. Both read the file from the page cache.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "datafiles.h"
 #include "filestore.h"
 #include "printer.h"
+#include "rates.h"
 
 namespace {
 
@@ -43,33 +41,6 @@ void readRecords(benchmark::State& state) {
 }
 BENCHMARK(readRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void memchrScan(benchmark::State& state) {
-  std::vector<char> buffer;
-  for (auto _ : state) {
-    const std::size_t lines = bench::memchrLines(gPath, buffer);
-    benchmark::DoNotOptimize(lines);
-    if (lines != gFacts.records) state.SkipWithError("wrong number of lines");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gFacts.bytes));
-}
-BENCHMARK(memchrScan)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Shows Google Benchmark's table and keeps each benchmark's bytes per second for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      // The name holds its arguments ("readRecords/min_time:1.000"): keep the function's name.
-      const std::string name = run.benchmark_name();
-      if (it != run.counters.end()) rates[name.substr(0, name.find('/'))] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,14 +49,11 @@ int main(int argc, char** argv) {
   gFacts = bench::writeAnswerFile(gPath, kRecords);
   std::printf("Answer file: %zu records, %.1f MB\n", gFacts.records, gFacts.bytes / 1e6);
 
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  std::map<std::string, double> rates = bench::runBesideMemchrScan(argc, argv, gPath, gFacts);
   bench::removeFolder(folder);
 
-  const double reader = reporter.rates["readRecords"] / 1e6;
-  const double scan = reporter.rates["memchrScan"] / 1e6;
+  const double reader = rates["readRecords"] / 1e6;
+  const double scan = rates["memchrScan"] / 1e6;
   if (reader > 0 && scan > 0) {
     std::printf(
         "Item reader: readRecord %.0f MB/s   reference: 1 MiB read + memchr %.0f MB/s   "

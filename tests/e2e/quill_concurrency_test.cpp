@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,62 +12,27 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "steps.h"
+#include "temp_dir.h"
 #include "tmux_session.h"
-
-extern char** environ;
 
 namespace quill::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-void writeBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Starts the installed quill with `args`, its output to /dev/null; returns its process id.
 pid_t startQuill(const std::vector<std::string>& args) {
-  const std::string program = installed("quill").string();
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return test::spawnProgram(installed("quill").string(), args);
 }
 
-// The exit status, or 128 + the signal.
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int runQuill(const std::vector<std::string>& args) { return waitFor(startQuill(args)); }
+int runQuill(const std::vector<std::string>& args) { return test::waitForExit(startQuill(args)); }
 
 // `n` records whose first answer is prefix + number.
 std::string records(std::string_view prefix, int from, int n) {
@@ -95,8 +59,8 @@ std::vector<std::string> linesOf(const std::string& bytes) {
 TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
   TmuxSession session{installed("QX2")};
   const fs::path dir = session.workDir();
-  writeBytes(dir / "PETS", kFieldFileBytes);
-  writeBytes(dir / "PETS.ANS", records("OLD", 0, 2000));
+  test::writeFile(dir / "PETS", kFieldFileBytes);
+  test::writeFile(dir / "PETS.ANS", records("OLD", 0, 2000));
   ASSERT_NO_FATAL_FAILURE(startAnswering(session, "PETS", "PETS.ANS"));
 
   // quill removes the old records one by one and imports new rows, all the while.
@@ -110,7 +74,7 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
                                    "--no-backup", "--where", "NAME=OLD" + std::to_string(round)}));
       ++removed;
       const fs::path rows = dir / ("rows" + std::to_string(round));
-      writeBytes(rows, "IMP" + std::to_string(round) + ",x\n");
+      test::writeFile(rows, "IMP" + std::to_string(round) + ",x\n");
       statuses.push_back(runQuill({"import", "--no-header", (dir / "PETS").string(),
                                    (dir / "PETS.ANS").string(), rows.string()}));
       ++imported;
@@ -126,7 +90,7 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
   rewrites.join();
   EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; }));
 
-  const std::vector<std::string> lines = linesOf(readBytes(dir / "PETS.ANS"));
+  const std::vector<std::string> lines = linesOf(test::readFile(dir / "PETS.ANS"));
   for (const std::string& line : lines) {
     ASSERT_TRUE(line.ends_with("\r\n")) << line;
     ASSERT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
@@ -144,8 +108,8 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
 TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   TmuxSession session{installed("QX2")};
   const fs::path dir = session.workDir();
-  writeBytes(dir / "PETS", kFieldFileBytes);
-  writeBytes(dir / "PETS.ANS", "");
+  test::writeFile(dir / "PETS", kFieldFileBytes);
+  test::writeFile(dir / "PETS.ANS", "");
   ASSERT_NO_FATAL_FAILURE(startAnswering(session, "PETS", "PETS.ANS"));
   const Ten first = {"A", "T", "1", "P", "", "H", "F", "S", "C", "N"};
   const std::string firstLine = "A,T,1,P,,H,F,S,C,N\r\n";
@@ -156,10 +120,10 @@ TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, first));
   session.typeLine("N");
   std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(readBytes(dir / "PETS.ANS"), "");
+  EXPECT_EQ(test::readFile(dir / "PETS.ANS"), "");
   ::close(lock);
   ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
-  EXPECT_EQ(readBytes(dir / "PETS.ANS"), firstLine);
+  EXPECT_EQ(test::readFile(dir / "PETS.ANS"), firstLine);
 
   // A signal during the wait ends the program as at a key wait; the waiting record is not written.
   lock = ::open((dir / "PETS.ANS").c_str(), O_RDONLY | O_CLOEXEC);
@@ -171,7 +135,7 @@ TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 128 + SIGTERM);
   ::close(lock);
-  EXPECT_EQ(readBytes(dir / "PETS.ANS"), firstLine);
+  EXPECT_EQ(test::readFile(dir / "PETS.ANS"), firstLine);
 }
 
 struct KillCase {
@@ -186,22 +150,22 @@ class QuillKilled : public ::testing::TestWithParam<KillCase> {};
 TEST_P(QuillKilled, TheAnswerFileIsAlwaysTheBeforeOrTheAfter) {
   const fs::path dir = fs::temp_directory_path() / ("quill-kill-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  writeBytes(dir / "F", kFieldFileBytes);
+  test::writeFile(dir / "F", kFieldFileBytes);
   const std::string before = records("R", 0, 200000);
   std::string rows;
   for (int i = 0; i < 50000; ++i) rows += "N" + std::to_string(i) + ",x,y\n";
-  writeBytes(dir / "rows", rows);
+  test::writeFile(dir / "rows", rows);
   std::vector<std::string> args = {(dir / "F").string(), (dir / "A").string()};
   args.insert(args.begin(), GetParam().args.front());
   args.insert(args.end(), GetParam().args.begin() + 1, GetParam().args.end());
   std::replace(args.begin(), args.end(), std::string("ROWS"), (dir / "rows").string());
 
   // The after, and how long the whole command takes.
-  writeBytes(dir / "A", before);
+  test::writeFile(dir / "A", before);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(runQuill(args), 0);
   const auto took = std::chrono::steady_clock::now() - start;
-  const std::string after = readBytes(dir / "A");
+  const std::string after = test::readFile(dir / "A");
   ASSERT_NE(after, before);
 
   std::mt19937 random(12);
@@ -209,12 +173,12 @@ TEST_P(QuillKilled, TheAnswerFileIsAlwaysTheBeforeOrTheAfter) {
   std::uniform_int_distribution<long long> moment(0, micros + micros / 4);
   int killed = 0;
   for (int round = 0; round < 30; ++round) {
-    writeBytes(dir / "A", before);
+    test::writeFile(dir / "A", before);
     const pid_t pid = startQuill(args);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     ::kill(pid, SIGKILL);
-    killed += waitFor(pid) == 128 + SIGKILL ? 1 : 0;
-    const std::string now = readBytes(dir / "A");
+    killed += test::waitForExit(pid) == 128 + SIGKILL ? 1 : 0;
+    const std::string now = test::readFile(dir / "A");
     ASSERT_TRUE(now == before || now == after)
         << "round " << round << ": " << now.size() << " bytes";
   }

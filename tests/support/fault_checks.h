@@ -1,5 +1,5 @@
-// Checks on faults that the tests share: the message an action faults with, and a dialogue's
-// hand-over to the fault program.
+// Checks on faults that the tests share: the message an action faults with, the status a session
+// ends with, and a dialogue's hand-over to the fault program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "fault.h"
 #include "next.h"
+#include "session_ended.h"
 
 namespace quill::test {
 
@@ -21,6 +22,17 @@ std::string faultOf(Action action) {
     return fault.what();
   }
   return "<no fault>";
+}
+
+// The status of the SessionEnded that `action` throws, or -1 when it returns.
+template <typename Action>
+int endedWith(Action action) {
+  try {
+    action();
+  } catch (const SessionEnded& ended) {
+    return ended.status();
+  }
+  return -1;
 }
 
 // A hand-over to the fault program, spelled `program` ("error", "ERROR"), whose fault message

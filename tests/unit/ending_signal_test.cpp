@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "fault_checks.h"
 #include "filestore.h"
 #include "harness.h"
 #include "signal_soon.h"
@@ -18,19 +19,10 @@
 namespace quill {
 namespace {
 
+using test::endedWith;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The status a SessionEnded carries, or -1 when `action` returned.
-template <typename Action>
-int endedWith(Action action) {
-  try {
-    action();
-  } catch (const SessionEnded& ended) {
-    return ended.status();
-  }
-  return -1;
-}
 
 TEST(EndingSignalTest, ASignalRecordedBeforeTheWaitEndsItAtOnce) {
   recordEndingSignal(SIGHUP);

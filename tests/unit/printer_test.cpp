@@ -28,6 +28,8 @@
 namespace quill {
 namespace {
 
+using test::endedWith;
+
 namespace fs = std::filesystem;
 using test::faultOf;
 using test::readFile;
@@ -264,17 +266,6 @@ TEST_F(LpPrinterTest, AnLpThatDoesNotEndIsAFaultWithinItsBoundAndIsCancelled) {
   EXPECT_LT(Clock::now() - start, 3s);
   EXPECT_FALSE(alive(lpPid()));
   EXPECT_EQ(job(0), "<missing>");
-}
-
-// The status a SessionEnded carries, or -1 when `action` returned.
-template <typename Action>
-int endedWith(Action action) {
-  try {
-    action();
-  } catch (const SessionEnded& ended) {
-    return ended.status();
-  }
-  return -1;
 }
 
 TEST_F(LpPrinterTest, ASignalEndsABlockedWriteAtOnceAndTheCutJobIsCancelled) {
