@@ -1,5 +1,6 @@
 # Quillorant: `make run` builds the programs and starts QX2 in demo/; `make test` builds and runs
-# every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan.
+# every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan, and
+# where clang++ and lintian are installed the clang build and the package check.
 # `make bench` measures what the programs cost; `make package` builds a Debian package and
 # `make package-check` checks it (lintian) and the manual pages (mandoc). Each first installs
 # the Debian packages it needs that are missing (tools/install-deps).
@@ -12,7 +13,7 @@ PACKAGE_BUILD ?= build-package
 CMAKE ?= cmake
 DEPS = tools/install-deps
 
-.PHONY: all build run test test-normal test-asan test-clang bench fuzz package package-check clean
+.PHONY: all build run test test-normal test-asan test-others test-clang bench fuzz package package-check clean
 
 all: build
 
@@ -30,7 +31,15 @@ run: build
 	  echo "demo/: sample database PETS.FLD (field file) and PETS.ANS (answer file)"; fi
 	cd demo && ../$(BUILD)/run-root/bin/QX2
 
-test: test-normal test-asan
+test: test-normal test-asan test-others
+
+# The clang build and the package check run where their tools are installed (CI installs them),
+# so that `make test` is the one command for every check.
+test-others:
+	@if command -v clang++ > /dev/null 2>&1; then $(MAKE) --no-print-directory test-clang; \
+	  else echo "make test: clang++ is not installed; the clang build is left out"; fi
+	@if command -v lintian > /dev/null 2>&1; then $(MAKE) --no-print-directory package-check; \
+	  else echo "make test: lintian is not installed; the package check is left out"; fi
 
 # The tests are built with warnings as errors; a missing GoogleTest or tmux fails the configure.
 test-normal:
