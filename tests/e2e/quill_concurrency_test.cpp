@@ -160,19 +160,24 @@ TEST_P(QuillKilled, TheAnswerFileIsAlwaysTheBeforeOrTheAfter) {
   args.insert(args.end(), GetParam().args.begin() + 1, GetParam().args.end());
   std::replace(args.begin(), args.end(), std::string("ROWS"), (dir / "rows").string());
 
-  // The after, and how long the whole command takes.
-  test::writeFile(dir / "A", before);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(runQuill(args), 0);
-  const auto took = std::chrono::steady_clock::now() - start;
+  // The after, and how long the whole command takes at its fastest, so that most of the kills
+  // below land while it runs however loaded the machine is.
+  auto took = std::chrono::steady_clock::duration::max();
+  for (int run = 0; run < 3; ++run) {
+    test::writeFile(dir / "A", before);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runQuill(args), 0);
+    took = std::min(took, std::chrono::steady_clock::now() - start);
+  }
   const std::string after = test::readFile(dir / "A");
   ASSERT_NE(after, before);
 
   std::mt19937 random(12);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
   std::uniform_int_distribution<long long> moment(0, micros + micros / 4);
+  // Rounds until a dozen kills have landed while quill ran (a kill after its end proves nothing).
   int killed = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 90 && killed < 12; ++round) {
     test::writeFile(dir / "A", before);
     const pid_t pid = startQuill(args);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
@@ -182,7 +187,7 @@ TEST_P(QuillKilled, TheAnswerFileIsAlwaysTheBeforeOrTheAfter) {
     ASSERT_TRUE(now == before || now == after)
         << "round " << round << ": " << now.size() << " bytes";
   }
-  EXPECT_GT(killed, 10);
+  EXPECT_GE(killed, 12);
   fs::remove_all(dir);
 }
 

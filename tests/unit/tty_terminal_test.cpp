@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "fault.h"
 #include "pty_run.h"
@@ -158,16 +157,20 @@ std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
   int master = -1;
   int slave = -1;
   EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  // The terminal's output is read meanwhile, so no write waits for room.
-  std::thread drain([master] {
+  // The terminal's output is read meanwhile, so no write waits for room: by a process of its own,
+  // since a fork beside a running thread may copy a lock that thread holds (the allocator's).
+  const pid_t drain = ::fork();
+  if (drain == 0) {
+    ::close(slave);
     char buffer[4096];
     while (::read(master, buffer, sizeof buffer) > 0) {
     }
-  });
+    ::_exit(0);
+  }
+  ::close(master);
   const test::TracedRun run = test::traceWrites(
       STDOUT_FILENO,
       [&] {
-        ::close(master);
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
         ::dup2(slave, STDIN_FILENO);
@@ -191,8 +194,7 @@ std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
         return 0;
       });
   ::close(slave);
-  ::close(master);
-  drain.join();
+  ::waitpid(drain, nullptr, 0);
   EXPECT_EQ(run.problem, "");
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   return run.writes;
