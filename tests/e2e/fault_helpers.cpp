@@ -156,15 +156,6 @@ std::string recordLine(const Ten& answers) {
   return line + "\r\n";
 }
 
-bool pollUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 int lineCount(const std::string& bytes) {
   int count = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "polling.h"
 #include "steps.h"
 #include "tmux_session.h"
 
@@ -80,10 +81,7 @@ std::string recordKeys(const Ten& answers, std::string_view change = "N");
 // The record line that the answer program writes for `answers` (plain ASCII).
 std::string recordLine(const Ten& answers);
 
-// Polls `ready` every millisecond (a file's size changes faster than the pane's picture) until
-// it holds or `timeout` passes; returns whether it held.
-bool pollUntil(const std::function<bool()>& ready,
-               std::chrono::milliseconds timeout = kWaitTimeout);
+using test::pollUntil;
 
 // The number of CR LF line ends in a file's content.
 int lineCount(const std::string& bytes);

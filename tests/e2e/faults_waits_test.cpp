@@ -28,12 +28,7 @@ const std::string kContinue = std::string(40, ' ') + "PRESS ANY KEY TO CONTINUE"
 // How soon a signal ends a program that waits on lp or on the terminal.
 constexpr auto kPromptly = 2s;
 
-// True while process `pid` runs (a zombie has ended).
-bool alive(pid_t pid) {
-  const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-  const auto paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
+using test::alive;
 
 // True while process `pid` sleeps in ppoll with its standard output made non-blocking: the
 // device's wait for a terminal that takes no output.

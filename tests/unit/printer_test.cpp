@@ -23,10 +23,14 @@
 #include "fault_checks.h"
 #include "filestore.h"
 #include "harness.h"
+#include "polling.h"
 #include "signal_soon.h"
 
 namespace quill {
 namespace {
+
+using test::alive;
+using test::pollUntil;
 
 using test::endedWith;
 
@@ -95,23 +99,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr LpWaits kShortWaits{300ms, 300ms, 100ms};
-
-// Polls `ready` every 10 ms for up to 5 s.
-bool pollUntil(const std::function<bool()>& ready) {
-  const auto deadline = Clock::now() + 5s;
-  while (!ready()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// True while process `pid` runs (a zombie has ended).
-bool alive(pid_t pid) {
-  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
 
 TEST_F(LpPrinterTest, LinesGoOutAsUtf8GlyphsEndedByLf) {
   LpPrinter printer;

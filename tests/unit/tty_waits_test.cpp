@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "polling.h"
 #include "pty_run.h"
 #include "signal_soon.h"
 #include "tty_output.h"
@@ -29,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::pollUntil;
 using test::PtyRun;
 using test::runOnPty;
 using test::sleepsInPpoll;
@@ -39,16 +41,6 @@ constexpr winsize kFullSize{25, 80, 0, 0};
 
 long long msSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Polls `ready` every millisecond for up to 5 s.
-bool pollUntil(const std::function<bool()>& ready) {
-  const auto deadline = Clock::now() + 5s;
-  while (!ready()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 // The far end's view of the pty's modes, through its slave side.
