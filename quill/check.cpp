@@ -1,5 +1,4 @@
 // quill check: every problem of a field file and an answer file, one line each, placed.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "item_limit.h"
 #include "progress.h"
 #include "record_lines.h"
+#include "records.h"
 
 namespace quill::cli {
 namespace {
@@ -70,9 +70,7 @@ long long checkFieldFile(OpenFile& file, const std::string& name) {
 }
 
 long long checkAnswerFile(OpenFile& file, const std::string& name, const CommonOptions& common) {
-  struct stat st {};
-  ::fstat(file.descriptor(), &st);
-  Progress progress(st.st_size, common.quiet);
+  Progress progress(fileSize(file.descriptor()), common.quiet);
   Problems problems(name);
   RecordLines lines(file.descriptor(), name, 0, kMaxItemBytes);
   RecordLine line;

@@ -153,7 +153,7 @@ int run(int argc, char** argv) {
       report(e.what());
     }
   } catch (const std::bad_alloc&) {
-    report("out of memory");
+    report(outOfMemory().what());
   } catch (const std::exception& e) {
     report(e.what());
   }

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "cp437.h"
 #include "failure.h"
+#include "fault.h"
 #include "item_limit.h"
 #include "lossless.h"
 #include "record_lines.h"
@@ -13,9 +13,6 @@ namespace quill::cli {
 namespace {
 
 static_assert(kFieldCount == kLineItems, "a record line holds the ten answers");
-
-// The field's name as a message shows it.
-std::string shownField(const std::string& bytes) { return "\"" + cp437::toDisplay(bytes) + "\""; }
 
 }  // namespace
 
@@ -32,11 +29,11 @@ int resolveField(const FieldNames& names, const std::string& field) {
   for (int i = 0; i < kFieldCount; ++i) {
     if (names[static_cast<std::size_t>(i)] == bytes) found.push_back(i);
   }
-  if (found.empty()) throw Failure("no field is named " + shownField(bytes));
+  if (found.empty()) throw Failure("no field is named " + quoted(bytes));
   if (found.size() > 1) {
     std::string numbers;
     for (const int i : found) numbers += (numbers.empty() ? "" : ", ") + std::to_string(i + 1);
-    throw Failure("fields " + numbers + " are all named " + shownField(bytes) +
+    throw Failure("fields " + numbers + " are all named " + quoted(bytes) +
                   ": name the one you mean by its number");
   }
   return found.front();

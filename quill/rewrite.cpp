@@ -16,6 +16,7 @@
 #include "fault.h"
 #include "open_file.h"
 #include "open_flags.h"
+#include "records.h"
 #include "safe_write.h"
 
 namespace quill::cli {
@@ -46,7 +47,6 @@ AnswerRewrite::AnswerRewrite(const std::string& name, bool create,
 
 void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  if (name_.empty()) throw systemFault("cannot open answer file", name_, ENOENT);
   for (;;) {
     // A missing file is made as QXSTART's first append would make it.
     if (create && ::access(path_.c_str(), F_OK) != 0) {
@@ -94,8 +94,7 @@ void AnswerRewrite::commit(bool backup) {
       const int fd = ::open(link.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenBaseFlags, 0600);
       if (fd < 0) throw systemFault("cannot write the backup", backupName, errno);
       try {
-        if (::lseek(old_, 0, SEEK_SET) < 0) throw systemFault("cannot read", name_, errno);
-        copyRest(old_, fd, name_, backupName);
+        copyRange(old_, 0, fileSize(old_), fd, name_, backupName);
         syncFile(fd, backupName);
       } catch (...) {
         ::close(fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "folders.h"
 #include "open_flags.h"
 
 namespace quill::cli {
@@ -22,12 +23,6 @@ std::string resolvedPath(const std::string& name) {
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved) == nullptr) return name;
   return resolved;
-}
-
-std::string folderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 TempFile createTempBeside(const std::string& name, std::string_view purpose) {
@@ -53,21 +48,6 @@ void writeAll(int fd, std::string_view data, const std::string& name) {
   }
 }
 
-long long copyRest(int in, int out, const std::string& inName, const std::string& outName) {
-  long long total = 0;
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemFault("cannot read", inName, errno);
-    }
-    if (n == 0) return total;
-    writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), outName);
-    total += n;
-  }
-}
-
 void syncFile(int fd, const std::string& name) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) throw systemFault("cannot sync", name, errno);
@@ -78,22 +58,8 @@ void renameInto(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     throw systemFault("cannot rename a temporary file to", to, errno);
   }
-  const std::string folder = folderOf(to);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | kOpenBaseFlags);
-  if (fd < 0) return;  // a folder that cannot be read cannot be synced
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
-    if (err == EINVAL) return;  // this file system cannot sync a folder
-    throw systemFault("cannot sync the folder of", to, err);
-  }
-  ::close(fd);
+  if (const int err = syncFolderOf(to)) throw systemFault("cannot sync the folder of", to, err);
 }
-
-}  // namespace quill::cli
-
-namespace quill::cli {
 
 void copyRange(int in, long long from, long long length, int out, const std::string& inName,
                const std::string& outName) {

@@ -16,20 +16,12 @@ struct TempFile {
 TempFile createTempBeside(const std::string& name, std::string_view purpose);
 // Writes all of `data` (EINTR retried, short writes finished). Throws Fault naming `name`.
 void writeAll(int fd, std::string_view data, const std::string& name);
-// Copies everything from `in`'s offset to its end onto `out`; returns the bytes copied.
-long long copyRest(int in, int out, const std::string& inName, const std::string& outName);
 // fsync. Throws Fault.
 void syncFile(int fd, const std::string& name);
 // Renames `from` over `to` and syncs their folder. Throws Fault.
 void renameInto(const std::string& from, const std::string& to);
 // The file a name stands for: a symbolic link followed, so that a rename over it keeps the link.
 std::string resolvedPath(const std::string& name);
-// The folder of a path ("." for a bare name).
-std::string folderOf(const std::string& name);
-
-}  // namespace quill::cli
-
-namespace quill::cli {
 
 // Copies `length` bytes from offset `from` of `in` onto the end of `out`. Throws Fault.
 void copyRange(int in, long long from, long long length, int out, const std::string& inName,

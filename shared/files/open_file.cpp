@@ -14,6 +14,7 @@
 
 #include "ending_signal.h"
 #include "fault.h"
+#include "folders.h"
 #include "item_ends.h"
 #include "item_limit.h"
 #include "open_flags.h"
@@ -99,24 +100,6 @@ const char* kindOf(mode_t mode) {
 
 Fault notRegular(const std::string& what, const std::string& name, mode_t mode) {
   return Fault(what + " " + quoted(name) + ": it is " + kindOf(mode) + ", not a regular file");
-}
-
-// Syncs the folder that holds `name`, so that a new entry in it survives a crash. Returns 0 or
-// the errno of a failed sync. A folder that cannot be opened for reading cannot be synced and is
-// left as it is.
-int syncFolderOf(const std::string& name) {
-  std::string::size_type slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
-  int fd = openRetrying(folder, kOpenBaseFlags | O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return 0;
-  int err = 0;
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EINVAL) err = errno;  // EINVAL: this file system cannot sync a folder
-    break;
-  }
-  ::close(fd);
-  return err;
 }
 
 // Opens `name` in `mode` as a regular file, blocking reads and writes; "O" empties it. Returns
