@@ -1,11 +1,10 @@
-// The lossless code page 437 table: 256 characters out, a sorted reverse table and a UTF-8
-// decoder in.
+// The lossless code page 437 table: 256 characters out; in, the screens' reverse table with
+// U+0000 for byte 0x00, and a UTF-8 decoder.
 #include "lossless.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <utility>
 
 #include "cp437.h"
 
@@ -14,7 +13,6 @@ namespace {
 
 struct Tables {
   std::array<char32_t, 256> forward{};
-  std::array<std::pair<char32_t, unsigned char>, 256> reverse{};
   // The UTF-8 of each byte's character, at most three bytes, and its length.
   std::array<std::array<char, 4>, 256> utf8{};
 };
@@ -27,13 +25,11 @@ Tables buildTables() {
     if (b == 0x00) ch = U'\0';
     if (b == 0xFF) ch = U'\u00A0';
     t.forward[byte] = ch;
-    t.reverse[byte] = {ch, byte};
     std::string s;
     cp437::appendUtf8(s, ch);
     t.utf8[byte][3] = static_cast<char>(s.size());
     std::copy(s.begin(), s.end(), t.utf8[byte].begin());
   }
-  std::sort(t.reverse.begin(), t.reverse.end());
   return t;
 }
 
@@ -53,12 +49,9 @@ std::string codePoint(char32_t ch) {
 char32_t toUnicode(unsigned char byte) { return tables().forward[byte]; }
 
 std::optional<unsigned char> toByte(char32_t ch) {
-  const auto& reverse = tables().reverse;
-  const auto it = std::lower_bound(
-      reverse.begin(), reverse.end(), ch,
-      [](const std::pair<char32_t, unsigned char>& e, char32_t c) { return e.first < c; });
-  if (it == reverse.end() || it->first != ch) return std::nullopt;
-  return it->second;
+  // The screens show 0x00 as a blank; here it is U+0000. Every other character maps as typed.
+  if (ch == U'\0') return 0x00;
+  return cp437::byteFor(ch);
 }
 
 void appendUtf8(std::string& out, std::string_view bytes) {
