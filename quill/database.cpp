@@ -7,10 +7,9 @@
 
 namespace quill::cli {
 
-FieldNames readNames(const std::string& fieldFile) {
-  OpenFile file(Mode::Input, fieldFile, "field file");
+FieldNames readNames(OpenFile& field) {
   FieldNames names;
-  file.readItemsInto(names.data(), kFieldCount);
+  field.readItemsInto(names.data(), kFieldCount);
   return names;
 }
 
@@ -30,7 +29,7 @@ Database openDatabase(const std::string& fieldFile, const std::string& answerFil
   db.fieldFile = fieldFile;
   db.answerFile = answerFile;
   OpenFile field(Mode::Input, fieldFile, "field file");
-  field.readItemsInto(db.names.data(), kFieldCount);
+  db.names = readNames(field);
   db.answers = std::make_unique<OpenFile>(Mode::Input, answerFile, "answer file");
   requireTwoFiles(field.descriptor(), db.answers->descriptor(), fieldFile, answerFile);
   return db;

@@ -10,8 +10,8 @@
 
 namespace quill::cli {
 
-// Reads the ten field names from the named field file (a regular file). Throws Fault.
-FieldNames readNames(const std::string& fieldFile);
+// Reads the ten field names from the open field file, as the screens read them. Throws Fault.
+FieldNames readNames(OpenFile& field);
 
 struct Database {
   std::string fieldFile;

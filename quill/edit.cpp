@@ -11,7 +11,6 @@
 #include "failure.h"
 #include "fields.h"
 #include "item_limit.h"
-#include "lossless.h"
 #include "progress.h"
 #include "records.h"
 #include "rewrite.h"
@@ -72,8 +71,7 @@ int runEdit(const std::string& fieldFile, const std::string& answerFile, long lo
             const std::vector<std::string>& assignments, const RewriteOptions& options,
             const CommonOptions& common) {
   OpenFile field(Mode::Input, fieldFile, "field file");
-  FieldNames names;
-  field.readItemsInto(names.data(), kFieldCount);
+  const FieldNames names = readNames(field);
   std::vector<Assignment> changes;
   for (const std::string& a : assignments) changes.push_back(parseAssignment(names, a));
 
@@ -114,20 +112,10 @@ int runRemove(const std::string& fieldFile, const std::string& answerFile,
               const std::vector<long long>& lineNumbers, const std::string& where,
               const RewriteOptions& options, const CommonOptions& common) {
   OpenFile field(Mode::Input, fieldFile, "field file");
-  FieldNames names;
-  field.readItemsInto(names.data(), kFieldCount);
+  const FieldNames names = readNames(field);
   std::optional<Assignment> match;
   if (!where.empty()) {
-    const auto eq = where.find('=');
-    if (eq == std::string::npos) throw Failure("\"" + shownName(where) + "\" is not FIELD=VALUE");
-    Assignment a;
-    a.field = resolveField(names, where.substr(0, eq));
-    if (const auto refusal =
-            lossless::appendBytes(a.value, std::string_view(where).substr(eq + 1))) {
-      throw Failure("the value of --where: character " + std::to_string(refusal->character) + ": " +
-                    refusal->reason);
-    }
-    match = a;
+    match = parseMatch(names, where, [](int) { return "the value of --where"; });
   }
   const std::set<long long> wanted(lineNumbers.begin(), lineNumbers.end());
 

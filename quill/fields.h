@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,14 @@ struct Assignment {
 // a name that must be unique and not empty. Throws Failure.
 int resolveField(const FieldNames& names, const std::string& field);
 
-// Parses FIELD=VALUE. Throws Failure for a missing '=', an unknown field, or a value with a
-// character that code page 437 lacks, or a comma, CR or LF (which no answer can hold).
+// Parses FIELD=VALUE to look records up by. Throws Failure for a missing '=', an unknown field,
+// or a value with a character that code page 437 lacks; `valueWhat(field)` names the value in
+// that message.
+Assignment parseMatch(const FieldNames& names, const std::string& argument,
+                      const std::function<std::string(int field)>& valueWhat);
+
+// Parses FIELD=VALUE to set an answer to: as parseMatch, and a Failure too for a comma, CR or LF
+// in the value (which no answer can hold).
 Assignment parseAssignment(const FieldNames& names, const std::string& argument);
 
 // The ten keys of a JSON object: each field's name in UTF-8, or "FIELD n" when the name is empty

@@ -4,7 +4,6 @@
 #include "failure.h"
 #include "fields.h"
 #include "item_limit.h"
-#include "lossless.h"
 #include "progress.h"
 #include "records.h"
 #include "rows_out.h"
@@ -14,14 +13,9 @@ namespace quill::cli {
 int runFind(const std::string& fieldFile, const std::string& answerFile, const std::string& match,
             const FindOptions& options, const CommonOptions& common) {
   Database db = openDatabase(fieldFile, answerFile);
-  const auto eq = match.find('=');
-  if (eq == std::string::npos) throw Failure("\"" + shownName(match) + "\" is not FIELD=VALUE");
-  const int field = resolveField(db.names, match.substr(0, eq));
-  std::string value;
-  if (const auto refusal = lossless::appendBytes(value, std::string_view(match).substr(eq + 1))) {
-    throw Failure("the value to find: character " + std::to_string(refusal->character) + ": " +
-                  refusal->reason);
-  }
+  const Assignment wanted = parseMatch(db.names, match, [](int) { return "the value to find"; });
+  const int field = wanted.field;
+  const std::string& value = wanted.value;
   const Format format = options.format.empty() ? Format::Report : formatNamed(options.format);
 
   Output out("-");

@@ -120,10 +120,7 @@ void appendRecordLine(std::string& out, const RowReader& reader, const Columns& 
                           column() + problem + "; nothing was imported");
     }
   }
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    if (i > 0) out += ',';
-    out += record[i];
-  }
+  out += recordLine(record);
   out += "\r\n";
 }
 
@@ -152,8 +149,7 @@ long long countLines(int fd, const std::string& name) {
 int runImport(const std::string& fieldFile, const std::string& answerFile,
               const ImportOptions& options, const CommonOptions&) {
   OpenFile field(Mode::Input, fieldFile, "field file");
-  FieldNames names;
-  field.readItemsInto(names.data(), kFieldCount);
+  const FieldNames names = readNames(field);
   const Format format = formatNamed(options.format);
 
   // First every row, checked and turned into record lines, into a scratch file that no name
