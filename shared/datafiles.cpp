@@ -1,20 +1,11 @@
 // The field-file and answer-file operations, each one or two FileStore calls on its fixed number.
 #include "datafiles.h"
 
-#include <utility>
-
 namespace quill {
 namespace {
 
 constexpr std::string_view kFieldRole = "field file";
 constexpr std::string_view kAnswerRole = "answer file";
-
-// Moves the ten items of one read into a FieldNames or Record.
-std::array<std::string, kFieldCount> tenItems(std::vector<std::string> items) {
-  std::array<std::string, kFieldCount> out;
-  for (int i = 0; i < kFieldCount; ++i) out[i] = std::move(items[i]);
-  return out;
-}
 
 }  // namespace
 
@@ -47,7 +38,9 @@ void openFieldFile(FileStore& files, const std::string& name) {
 bool fieldFileAtEnd(FileStore& files) { return files.atEnd(kFieldFile); }
 
 FieldNames readFieldNames(FileStore& files) {
-  return tenItems(files.readItems(kFieldFile, kFieldCount));
+  FieldNames names;
+  files.readItemsInto(kFieldFile, names.data(), kFieldCount);
+  return names;
 }
 
 void openAnswerFileForAppend(FileStore& files, const std::string& name) {

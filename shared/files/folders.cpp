@@ -18,10 +18,7 @@ std::string folderOf(const std::string& name) {
 
 int syncFolderOf(const std::string& name) {
   const std::string folder = folderOf(name);
-  int fd = -1;
-  do {
-    fd = ::open(folder.c_str(), kOpenBaseFlags | O_RDONLY | O_DIRECTORY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(folder.c_str(), kOpenBaseFlags | O_RDONLY | O_DIRECTORY);
   if (fd < 0) return 0;
   int err = 0;
   while (::fsync(fd) != 0) {

@@ -52,14 +52,6 @@ inline void setItem(std::string& item, const char* p, size_t n) {
   }
 }
 
-int openRetrying(const std::string& name, int flags, mode_t perms = 0) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, perms);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Opens the descriptor for `mode`, without emptying anything. Sets `created` when this open made
 // the file. Returns -1 with errno set on failure.
 int openDescriptor(Mode mode, const std::string& name, bool& created) {
@@ -68,7 +60,7 @@ int openDescriptor(Mode mode, const std::string& name, bool& created) {
   int flags = kOpenBaseFlags | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::Input:
-      return openRetrying(name, flags | O_RDONLY);
+      return openRetrying(name.c_str(), flags | O_RDONLY);
     case Mode::Output:
       flags |= O_WRONLY;
       break;
@@ -76,15 +68,15 @@ int openDescriptor(Mode mode, const std::string& name, bool& created) {
       flags |= O_WRONLY | O_APPEND;
       break;
   }
-  int fd = openRetrying(name, flags);
+  int fd = openRetrying(name.c_str(), flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  fd = openRetrying(name, flags | O_CREAT | O_EXCL, kNewFileMode);
+  fd = openRetrying(name.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode);
   if (fd >= 0 || errno != EEXIST) {
     created = fd >= 0;
     return fd;
   }
   // The name appeared meanwhile, or it is a symbolic link to a missing file: open it as it is.
-  fd = openRetrying(name, flags | O_CREAT, kNewFileMode);
+  fd = openRetrying(name.c_str(), flags | O_CREAT, kNewFileMode);
   created = fd >= 0;
   return fd;
 }

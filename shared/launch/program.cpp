@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "ending_signal.h"
 #include "fault.h"
 #include "handover.h"
 #include "printer.h"
@@ -35,18 +36,6 @@ void catchQuietSignals() {
   sigaction(SIGXFSZ, &act, nullptr);
 }
 
-// The signals that end a program. They stay blocked across the exec of a hand-over to a program
-// of the system, so that one arriving in between is not lost with the terminal half handed over:
-// the next program takes it at its start, once it can put the terminal back.
-sigset_t endingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
 void report(const char* programName, const std::string& message,
             const TtyTerminal* terminal = nullptr) {
   // A terminal that takes no output would hold the message, and the program, for ever.
@@ -68,9 +57,11 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
   } catch (const Fault& fault) {
     reason = fault.what();
   }
-  std::optional<std::string> path;
-  if (!folder.empty() || toError) path = findProgram(next.program, folder, toError);
-  const sigset_t ending = endingSignals();
+  const std::optional<std::string> path = findProgram(next.program, folder, toError);
+  // The ending signals stay blocked across the exec of a hand-over to a program of the system, so
+  // that one arriving in between is not lost with the terminal half handed over: the next program
+  // takes it at its start, once it can put the terminal back.
+  const sigset_t ending = endingSignalSet();
   if (path) {
     // `error` is not ours: it gets the terminal as it was, and the signals unblocked. A program
     // of the system gets it set up, with the mark that says so.
@@ -101,7 +92,7 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   const bool handedOver = takeHandOverMark();
 
   std::unique_ptr<TtyTerminal> terminal;
-  const sigset_t ending = endingSignals();
+  const sigset_t ending = endingSignalSet();
   try {
     terminal = TtyTerminal::open(handedOver);
   } catch (const std::exception& e) {

@@ -46,21 +46,17 @@ bool plainName(std::string_view term) {
 
 // The whole file, or nothing when it cannot be opened, is empty, or is too large.
 std::optional<std::string> readEntryFile(const std::string& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), kOpenBaseFlags | O_RDONLY | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(path.c_str(), kOpenBaseFlags | O_RDONLY | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   // Most entries take one read of 8 KB; the buffer grows for a larger one.
   std::string bytes;
   std::size_t got = 0;
   for (std::size_t size = 8192; got <= kMaxEntry; size *= 2) {
     bytes.resize(size);
-    const ssize_t n = ::read(fd, bytes.data() + got, size - got);
-    if (n < 0 && errno == EINTR) {
-      size /= 2;
-      continue;
-    }
+    ssize_t n;
+    do {
+      n = ::read(fd, bytes.data() + got, size - got);
+    } while (n < 0 && errno == EINTR);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
     if (got < size) break;  // a regular file gives all it has: this was its end
