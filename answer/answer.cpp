@@ -118,9 +118,7 @@ void correctOneAnswer(Console& console, const FieldNames& names, Record& answers
 Next runAnswer(Console& console, FileStore& files) {
   // An append waits for the answer file's lock (held by a rewrite from quill) on the terminal, so
   // that a signal still ends the program there as at a key wait, and no record is dropped.
-  files.setLockWait([&console](std::chrono::milliseconds time) {
-    console.pause(static_cast<long>(time.count()) * Console::kPauseStepsPerSecond / 1000);
-  });
+  files.setLockWait([&console](std::chrono::milliseconds time) { console.sleepFor(time); });
   // Every fault of a service ends the dialogue with a hand-over to `error`; the end of the
   // session is not a fault and passes through.
   try {

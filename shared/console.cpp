@@ -59,8 +59,12 @@ std::string Console::readLine(bool refuseComma) {
 }
 
 void Console::pause(long steps) {
+  sleepFor(std::chrono::milliseconds(steps * 1000 / kPauseStepsPerSecond));
+}
+
+void Console::sleepFor(std::chrono::milliseconds time) {
   terminal_.present(screen_);
-  terminal_.sleepFor(std::chrono::milliseconds(steps * 1000 / kPauseStepsPerSecond));
+  terminal_.sleepFor(time);
 }
 
 void Console::shadowedLabel(std::string_view text, int row, int col, int fg, int bg, int run) {

@@ -2,6 +2,7 @@
 // presents it through the Terminal whenever it is about to wait for input that has not arrived.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ class Console {
   // A pause of `steps` steps: the screen is presented, then the program sleeps for a time in
   // proportion, kPauseStepsPerSecond steps a second.
   void pause(long steps);
+  // The screen is presented, then the program sleeps for `time`; a signal ends the sleep and the
+  // program, as at a key wait.
+  void sleepFor(std::chrono::milliseconds time);
   static constexpr long kPauseStepsPerSecond = 10000;
 
   // The text at (row, col) in the pair, "▄" at (row, col - 1) and a run of `run` "▀" on the row
