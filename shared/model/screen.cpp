@@ -12,16 +12,6 @@ std::string numberItem(long long n) {
   return " " + digits + " ";
 }
 
-namespace {
-
-std::size_t indexOf(int row, int col) {
-  row = std::clamp(row, 1, Screen::kRows);
-  col = std::clamp(col, 1, Screen::kCols);
-  return static_cast<std::size_t>((row - 1) * Screen::kCols + (col - 1));
-}
-
-}  // namespace
-
 void fillCells(std::array<Cell, Screen::kRows * Screen::kCols>& cells, Cell cell) {
   // One row cell by cell, the others copied from it: a copy runs many bytes at a time, and every
   // program fills whole screens as it starts.

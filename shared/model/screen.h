@@ -56,11 +56,7 @@ class Screen {
   void eraseBack();
 
   // The cell at (row, col); out-of-range values are clamped to the screen.
-  const Cell& at(int row, int col) const {
-    row = row < 1 ? 1 : (row > kRows ? kRows : row);
-    col = col < 1 ? 1 : (col > kCols ? kCols : col);
-    return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
-  }
+  const Cell& at(int row, int col) const { return cells_[indexOf(row, col)]; }
   // All the cells, row after row: the cell at (row, col) is cells()[(row - 1) * kCols + col - 1].
   const Cell* cells() const { return cells_.data(); }
   int row() const { return row_; }
@@ -73,6 +69,13 @@ class Screen {
   friend bool operator==(const Screen&, const Screen&) = default;
 
  private:
+  // The place of (row, col) in cells_, out-of-range values clamped to the screen.
+  static std::size_t indexOf(int row, int col) {
+    row = row < 1 ? 1 : (row > kRows ? kRows : row);
+    col = col < 1 ? 1 : (col > kCols ? kCols : col);
+    return static_cast<std::size_t>((row - 1) * kCols + (col - 1));
+  }
+
   void scrollUp();
 
   std::array<Cell, kRows * kCols> cells_;
