@@ -9,11 +9,14 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
+# An earlier build's quill binary, to time quill's figures beside (make bench EARLIER_QUILL=...).
+EARLIER_QUILL ?=
 PACKAGE_BUILD ?= build-package
 CMAKE ?= cmake
 DEPS = tools/install-deps
 
-.PHONY: all build run test test-normal test-asan test-others test-clang bench fuzz package package-check clean
+.PHONY: all build run test test-normal test-asan test-others test-clang test-release bench fuzz \
+  package package-check clean
 
 all: build
 
@@ -61,11 +64,20 @@ test-clang:
 	$(CMAKE) --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# `make test-release RELEASE=trixie`: the README's steps (tools/install-deps, make test) in a
+# fresh minimal root of that Debian release, made with debootstrap from this machine's mirror.
+# Needs root. CI runs it for the stable release after `make test`.
+RELEASE ?= trixie
+test-release:
+	@$(DEPS) release
+	tools/test-release $(RELEASE)
+
 # `make fuzz`: the libFuzzer targets, built with clang under ASan and UBSan, each run for
-# FUZZ_SECONDS on its committed corpus. New inputs go to a work folder in the build tree.
+# FUZZ_SECONDS on its committed corpus. New inputs go to a work folder in the build tree, and so
+# does the input of a crash.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = item_reader key_editor
+FUZZ_TARGETS = item_reader data_format key_editor row_reader
 
 fuzz:
 	@$(DEPS) fuzz
@@ -74,6 +86,7 @@ fuzz:
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/fuzz/work/$$t && \
 	  $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/fuzz/work/ \
 	    $(FUZZ_BUILD)/fuzz/work/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
@@ -82,7 +95,7 @@ bench:
 	@$(DEPS) bench
 	$(CMAKE) -S . -B $(BENCH_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=ON
 	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS)
-	bench/run.sh $(BENCH_BUILD)
+	bench/run.sh $(BENCH_BUILD) $(EARLIER_QUILL)
 
 # The Debian package of what the install rules put in place. Its file times are the last
 # commit's, so two builds of one commit give the same bytes.
@@ -91,12 +104,13 @@ PACKAGE_EPOCH = $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev
   $(shell date -d "$$(sed -n '/^ -- /{s/.*>  //p;q}' packaging/changelog)" +%s))
 package: export SOURCE_DATE_EPOCH := $(PACKAGE_EPOCH)
 
+# The same umask for every step, so the builder's own (0002, say) gives the same modes and bytes.
 package:
 	@$(DEPS) package
-	$(CMAKE) -S . -B $(PACKAGE_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF -DQUILL_SANITIZE=OFF \
-	  -DQUILL_REPRODUCIBLE=ON
-	$(CMAKE) --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	umask 022 && $(CMAKE) -S . -B $(PACKAGE_BUILD) -DQUILL_TESTS=OFF -DQUILL_BENCH=OFF \
+	  -DQUILL_SANITIZE=OFF -DQUILL_REPRODUCIBLE=ON
+	umask 022 && $(CMAKE) --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && umask 022 && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/*.deb
 
 # lintian on the package, with no error or warning allowed, and mandoc's lint on the manual

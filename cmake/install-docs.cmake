@@ -1,7 +1,7 @@
 # What `cmake --install` puts beside the programs: every manual page in docs/, the sample
-# database, the README, and the changelog and copyright a Debian package carries. Pages and the
-# changelog are compressed as Debian wants them: gzip -9n, with no name or time in the header,
-# so the same sources always give the same bytes.
+# database, the README, and the changelog, copyright and lintian overrides a Debian package
+# carries. Pages and the changelog are compressed as Debian wants them: gzip -9n, with no name
+# or time in the header, so the same sources always give the same bytes.
 include(GNUInstallDirs)
 find_program(QUILL_GZIP gzip REQUIRED)
 
@@ -38,3 +38,6 @@ set(quill_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillorant)
 install(FILES ${quill_packed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES examples/PETS.FLD examples/PETS.ANS DESTINATION ${CMAKE_INSTALL_DATADIR}/quillorant)
 install(FILES README.md packaging/copyright ${quill_packed_changelog} DESTINATION ${quill_doc_dir})
+# What lintian is told to let pass, and why (the file says).
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME quillorant)
