@@ -1,13 +1,14 @@
 // The Fault helpers: every errno becomes a message at this one place.
-#include "fault.h"
+#include "base/fault.h"
 
+#include <cerrno>
 #include <cstring>
 
-#include "cp437.h"
+#include "model/cp437.h"
 
 namespace quill {
 
-std::string quoted(std::string_view name) {
+std::string quotedName(std::string_view name) {
   std::string out;
   out += '"';
   // A typed name may hold any code page 437 byte; it goes out as glyphs, never as control codes.
@@ -16,24 +17,26 @@ std::string quoted(std::string_view name) {
   return out;
 }
 
+bool Fault::notFound() const noexcept { return errorNumber_ == ENOENT; }
+
 std::string reasonOf(int err) { return std::strerror(err); }
 
-Fault outOfMemory() { return Fault("out of memory"); }
+Fault outOfMemory() { return Fault("out of memory", ENOMEM); }
 
 Fault systemFault(std::string_view what, std::string_view name, int err) {
   std::string message(what);
   message += ' ';
-  message += quoted(name);
+  message += quotedName(name);
   message += ": ";
   message += reasonOf(err);
-  return Fault(message);
+  return Fault(message, err);
 }
 
 Fault systemFault(std::string_view what, int err) {
   std::string message(what);
   message += ": ";
   message += reasonOf(err);
-  return Fault(message);
+  return Fault(message, err);
 }
 
 }  // namespace quill

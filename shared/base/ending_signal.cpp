@@ -1,12 +1,12 @@
 // The record of an ending signal and the waits that wake for one.
-#include "ending_signal.h"
+#include "base/ending_signal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
 
-#include "session_ended.h"
+#include "base/session_ended.h"
 
 namespace quill {
 namespace {

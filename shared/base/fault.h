@@ -1,5 +1,6 @@
 // Fault: the one exception a failed service throws. It carries a message that names the file or
-// program, what failed and the system's reason.
+// program, what failed and the system's reason, and beside it the error number of the system call
+// that failed, so a caller can tell a missing file from an I/O error without reading the message.
 #pragma once
 
 #include <stdexcept>
@@ -10,7 +11,18 @@ namespace quill {
 
 class Fault : public std::runtime_error {
  public:
-  explicit Fault(const std::string& message) : std::runtime_error(message) {}
+  // `err` is the errno of the system call that failed; 0 for a fault of the program's own
+  // finding (a short file, a name that is not a regular file, a printer that stopped).
+  explicit Fault(const std::string& message, int err = 0)
+      : std::runtime_error(message), errorNumber_(err) {}
+
+  // The errno behind the fault (ENOENT, EIO, ENOSPC...), or 0 when no system call failed.
+  int errorNumber() const noexcept { return errorNumber_; }
+  // True when the fault is a name that names no file (ENOENT).
+  bool notFound() const noexcept;
+
+ private:
+  int errorNumber_;
 };
 
 // The system's reason for the error number `err` ("No such file or directory"). Every errno
@@ -28,6 +40,6 @@ Fault systemFault(std::string_view what, int err);
 Fault outOfMemory();
 
 // Quotes a name for a message the way every fault shows it: "name", its bytes as their glyphs.
-std::string quoted(std::string_view name);
+std::string quotedName(std::string_view name);
 
 }  // namespace quill
