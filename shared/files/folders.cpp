@@ -1,12 +1,14 @@
 // Folders of names, and their sync.
-#include "folders.h"
+#include "files/folders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "open_flags.h"
+#include "base/open_flags.h"
+#include "base/owned_fd.h"
+#include "files/file_calls.h"
 
 namespace quill {
 
@@ -16,17 +18,21 @@ std::string folderOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+std::string baseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int syncFolderOf(const std::string& name) {
   const std::string folder = folderOf(name);
-  const int fd = openRetrying(folder.c_str(), kOpenBaseFlags | O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return 0;
+  const OwnedFd fd(openRetrying(folder.c_str(), kOpenBaseFlags | O_RDONLY | O_DIRECTORY));
+  if (!fd) return 0;
   int err = 0;
-  while (::fsync(fd) != 0) {
+  while (fileCalls().syncFolder(fd.get()) != 0) {
     if (errno == EINTR) continue;
     if (errno != EINVAL) err = errno;
     break;
   }
-  ::close(fd);
   return err;
 }
 

@@ -1,17 +1,20 @@
-// OpenFile: one open data file of the FileStore, a regular file read item by item or written
-// line by line. The FileStore holds one per open number.
+// OpenFile: one open data file of the FileStore, a regular file read item by item (through the
+// item stream, item_stream.h) or written line by line. The FileStore holds one per open number.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "file_mode.h"
+#include "base/owned_fd.h"
+#include "files/file_mode.h"
+#include "files/item_stream.h"
 
 namespace quill {
 
@@ -43,18 +46,14 @@ class OpenFile {
   // when the file ends first; the items read before stay filled.
   void readItemsInto(std::string* items, int count);
   // True when no byte is left to read.
-  bool atEnd();
+  bool atEnd() {
+    requireReading();
+    return items_->atEnd();
+  }
   // The open descriptor, for questions about the file itself (fstat).
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
 
  private:
-  // Takes items that lie whole in the buffer into items[0], items[1]... up to `count`, and
-  // returns how many. It stops at an item that the buffer does not hold with its end.
-  int takeWholeItems(std::string* items, int count);
-  // Reads the next item into `item`; false when no byte was left at its start.
-  bool readItem(std::string& item);
-  // Makes at least one unread byte available; false at the end of the file.
-  bool fill();
   // Throws Fault unless the file is open for reading.
   void requireReading() {
     if (mode_ != Mode::Input) [[unlikely]] {
@@ -62,7 +61,6 @@ class OpenFile {
     }
   }
   [[noreturn]] void notReading() const;
-  [[noreturn]] void itemTooLong(long long start) const;
   // Takes the append lock on the file that has the name now, reopening it by name when a
   // rewrite replaced the open one. False when the file system has no locks (then none is held).
   bool lockForAppend();
@@ -71,11 +69,8 @@ class OpenFile {
   Mode mode_;
   std::string name_;
   std::string role_;
-  int fd_ = -1;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;      // next unread byte of buffer_
-  size_t end_ = 0;      // end of the bytes read into buffer_
-  long long base_ = 0;  // file offset of buffer_[0]
+  OwnedFd fd_;
+  std::unique_ptr<ItemStream> items_;  // in "I"
   LockWait lockWait_;
 };
 

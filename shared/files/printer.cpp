@@ -1,5 +1,5 @@
 // LpPrinter: printer lines fed to `lp -s` through a pipe, started without a shell.
-#include "printer.h"
+#include "files/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,13 +13,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
-#include "cp437.h"
-#include "ending_signal.h"
-#include "fault.h"
-#include "open_flags.h"
-#include "search_path.h"
+#include "base/ending_signal.h"
+#include "base/fault.h"
+#include "base/open_flags.h"
+#include "files/search_path.h"
+#include "model/cp437.h"
 
 extern char** environ;
 
@@ -31,6 +32,9 @@ constexpr const char* kStopped = "printer: lp stopped taking output";
 constexpr const char* kCannotStart = "printer: cannot start lp";
 // Without a pidfd, how often a wait for lp's end looks whether it has ended.
 constexpr std::chrono::milliseconds kEndTick{10};
+// The wait status of an lp that ended without its status reaching this program: no wait status
+// is negative, and -1 is a wait that ran out.
+constexpr int kStatusLost = -2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,29 +116,36 @@ class SigpipeBlock {
   sigset_t old_;
 };
 
-void closeBoth(int fds[2]) {
-  ::close(fds[0]);
-  ::close(fds[1]);
-}
-
 }  // namespace
 
 LpPrinter::~LpPrinter() { abandon(); }
 
+void LpPrinter::collectLeft() noexcept {
+  std::erase_if(left_, [this](int pid) {
+    // Collected elsewhere and its number taken by this job's lp: never touched here.
+    if (pid == pid_) return true;
+    for (;;) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done < 0 && errno == EINTR) continue;
+      return done != 0;  // collected, or not a child of this program any more
+    }
+  });
+}
+
 void LpPrinter::start() {
+  collectLeft();
   std::optional<std::string> lp = findOnPath("lp");
-  if (!lp) throw Fault(std::string(kCannotStart) + ": not found on PATH");
+  if (!lp) throw Fault(std::string(kCannotStart) + ": not found on PATH", ENOENT);
 
   int in[2];
   int err[2];
-  if (::pipe2(in, kOpenBaseFlags) != 0) {
-    throw systemFault(kCannotStart, errno);
-  }
-  if (::pipe2(err, kOpenBaseFlags) != 0) {
-    int e = errno;
-    closeBoth(in);
-    throw systemFault(kCannotStart, e);
-  }
+  if (::pipe2(in, kOpenBaseFlags) != 0) throw systemFault(kCannotStart, errno);
+  OwnedFd inRead(in[0]);
+  OwnedFd inWrite(in[1]);
+  if (::pipe2(err, kOpenBaseFlags) != 0) throw systemFault(kCannotStart, errno);
+  OwnedFd errRead(err[0]);
+  OwnedFd errWrite(err[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -167,22 +178,19 @@ void LpPrinter::start() {
   int rc = posix_spawn(&pid, lp->c_str(), &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(in[0]);
-  ::close(err[1]);
-  if (rc != 0) {
-    ::close(in[1]);
-    ::close(err[0]);
-    throw systemFault(kCannotStart, rc);
-  }
+  // lp's ends are lp's now.
+  inRead.reset();
+  errWrite.reset();
+  if (rc != 0) throw systemFault(kCannotStart, rc);
   pid_ = pid;
-  exited_ = openExitWatch(pid);
-  input_ = in[1];
-  errors_ = err[0];
+  exited_.reset(openExitWatch(pid));
+  input_ = std::move(inWrite);
+  errors_ = std::move(errRead);
   whole_ = true;
   errorText_.clear();
   // Writes never block the program while lp waits for its standard error to be read.
-  int flags = ::fcntl(input_, F_GETFL);
-  if (flags >= 0) ::fcntl(input_, F_SETFL, flags | O_NONBLOCK);
+  int flags = ::fcntl(input_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(input_.get(), F_SETFL, flags | O_NONBLOCK);
 }
 
 void LpPrinter::line(std::string_view bytes) {
@@ -197,7 +205,7 @@ void LpPrinter::send(std::string_view data) {
   SigpipeBlock block;
   auto lastTaken = Clock::now();
   while (!data.empty()) {
-    ssize_t n = ::write(input_, data.data(), data.size());
+    ssize_t n = ::write(input_.get(), data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<size_t>(n));
       lastTaken = Clock::now();
@@ -214,12 +222,12 @@ void LpPrinter::send(std::string_view data) {
         throw Fault("printer: lp took no output for " + seconds(waits_.stall) +
                     "; the job was cancelled");
       }
-      struct pollfd fds[2] = {{input_, POLLOUT, 0}, {errors_, POLLIN, 0}};
-      const int rc = pollWakingOnEndingSignals(fds, errors_ >= 0 ? 2 : 1, left);
+      struct pollfd fds[2] = {{input_.get(), POLLOUT, 0}, {errors_.get(), POLLIN, 0}};
+      const int rc = pollWakingOnEndingSignals(fds, errors_ ? 2 : 1, left);
       // A signal ends the program here, in the middle of a line: the job is cancelled on the
       // way out.
       if (rc < 0 && errno == EINTR) endOnRecordedSignal();
-      if (rc > 0 && errors_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (rc > 0 && errors_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         readErrors();
       }
       continue;
@@ -232,19 +240,18 @@ void LpPrinter::send(std::string_view data) {
     std::string message = kStopped;
     if (err != EPIPE) message += " (" + reasonOf(err) + ")";
     if (!said.empty()) message += ": " + said;
-    throw Fault(message);
+    throw Fault(message, err);
   }
 }
 
 bool LpPrinter::readErrors() {
   char chunk[4096];
   for (;;) {
-    ssize_t n = ::read(errors_, chunk, sizeof chunk);
+    ssize_t n = ::read(errors_.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
     if (n <= 0) {
-      ::close(errors_);
-      errors_ = -1;
+      errors_.reset();
       return false;
     }
     size_t room = kKeptErrorBytes - std::min(kKeptErrorBytes, errorText_.size());
@@ -258,8 +265,10 @@ bool LpPrinter::reaped(int& status) noexcept {
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) return true;
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) {  // not our child any more: nothing to wait for
-      status = 0;
+    if (done < 0) {
+      // Not a child any more: collected by the kernel where SIGCHLD is ignored (ECHILD). Its
+      // status is lost, so the job cannot be taken as printed.
+      status = kStatusLost;
       return true;
     }
     return false;
@@ -267,19 +276,18 @@ bool LpPrinter::reaped(int& status) noexcept {
 }
 
 int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
-  if (input_ >= 0) {
-    ::close(input_);
-    input_ = -1;
+  if (input_) {
+    input_.reset();
   }
   const auto deadline = Clock::now() + limit;
   for (;;) {
     int status = 0;
     if (reaped(status)) {
       // What lp wrote before it ended; whatever it left running may keep the pipe open.
-      if (errors_ >= 0) {
-        const int flags = ::fcntl(errors_, F_GETFL);
-        if (flags >= 0) ::fcntl(errors_, F_SETFL, flags | O_NONBLOCK);
-        while (errors_ >= 0 && readErrors()) {
+      if (errors_) {
+        const int flags = ::fcntl(errors_.get(), F_GETFL);
+        if (flags >= 0) ::fcntl(errors_.get(), F_SETFL, flags | O_NONBLOCK);
+        while (errors_ && readErrors()) {
         }
       }
       return status;
@@ -288,10 +296,10 @@ int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
     if (left <= Clock::duration::zero()) return -1;
     struct pollfd fds[2];
     nfds_t count = 0;
-    if (exited_ >= 0) fds[count++] = {exited_, POLLIN, 0};
+    if (exited_) fds[count++] = {exited_.get(), POLLIN, 0};
     const nfds_t errorsAt = count;
-    if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
-    const auto wait = exited_ >= 0 ? left : std::min<Clock::duration>(left, kEndTick);
+    if (errors_) fds[count++] = {errors_.get(), POLLIN, 0};
+    const auto wait = exited_ ? left : std::min<Clock::duration>(left, kEndTick);
     const int rc = pollWakingOnEndingSignals(fds, count, wait);
     if (rc < 0 && errno == EINTR) endOnRecordedSignal();
     if (rc > 0 && errorsAt < count && (fds[errorsAt].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -302,9 +310,8 @@ int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
 
 void LpPrinter::cancel() noexcept {
   if (pid_ < 0) return;
-  if (input_ >= 0) {
-    ::close(input_);
-    input_ = -1;
+  if (input_) {
+    input_.reset();
   }
   // lp is looked at without being collected, so its group's number stays this job's until the
   // last kill.
@@ -321,10 +328,10 @@ void LpPrinter::cancel() noexcept {
   while (!ended()) {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) break;
-    struct pollfd watch = {exited_, POLLIN, 0};
+    struct pollfd watch = {exited_.get(), POLLIN, 0};
     const auto tick =
         std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(left, kEndTick));
-    ::poll(&watch, exited_ >= 0 ? 1 : 0, static_cast<int>(tick.count()));
+    ::poll(&watch, exited_ ? 1 : 0, static_cast<int>(tick.count()));
   }
   // Whatever is left of the group, lp or what it started, is killed outright.
   ::killpg(pid_, SIGKILL);
@@ -335,15 +342,13 @@ void LpPrinter::cancel() noexcept {
 }
 
 void LpPrinter::forget() noexcept {
-  for (int* fd : {&input_, &errors_, &exited_}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  for (OwnedFd* fd : {&input_, &errors_, &exited_}) fd->reset();
   pid_ = -1;
   whole_ = true;
 }
 
 void LpPrinter::endJob() {
+  collectLeft();
   if (pid_ < 0) return;
   const int status = awaitEnd(waits_.end);
   if (status == -1) {
@@ -352,20 +357,28 @@ void LpPrinter::endJob() {
                 " of the end of its job; the job was cancelled");
   }
   forget();
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  if (status != kStatusLost && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
   std::string said = oneLine(errorText_);
-  throw Fault("printer: lp failed: " + (said.empty() ? describeStatus(status) : said));
+  if (said.empty()) {
+    said = status == kStatusLost ? "its exit status was lost: " + reasonOf(ECHILD)
+                                 : describeStatus(status);
+  }
+  throw Fault("printer: lp failed: " + said);
 }
 
 void LpPrinter::abandon() noexcept {
-  if (pid_ < 0) return;
-  if (!whole_) {
-    cancel();
-    return;
+  if (pid_ >= 0 && !whole_) cancel();
+  if (pid_ >= 0) {
+    // A job of whole records is left to lp: closing its input ends the job, and the program does
+    // not wait for the queue. lp is collected once it has ended.
+    try {
+      left_.push_back(pid_);
+    } catch (const std::bad_alloc&) {
+      // Out of memory: lp stays uncollected until the program ends; the job goes on all the same.
+    }
+    forget();
   }
-  // A job of whole records is left to lp: closing its input ends the job, and the program does
-  // not wait for the queue.
-  forget();
+  collectLeft();
 }
 
 }  // namespace quill

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/owned_fd.h"
 
 namespace quill {
 
@@ -38,6 +41,10 @@ struct LpWaits {
 // its standard input; lines go out as UTF-8 glyphs in every locale (the print system takes UTF-8
 // text whatever the terminal shows), each ended by LF; endJob closes the pipe and checks what `lp`
 // said. Every wait on lp is bounded by `waits` and ends at once on an ending signal (SessionEnded).
+// An lp whose status cannot be collected (SIGCHLD ignored: the kernel collected it) is a failed
+// job. An lp left a job of whole records by abandon is collected once it has ended, whenever the
+// printer is next used (a job started or ended, or abandon again, as on the way out): never a
+// blocking wait, never a wait for any child but those, so no status of another child is taken.
 class LpPrinter : public Printer {
  public:
   explicit LpPrinter(LpWaits waits = {}) : waits_(waits) {}
@@ -66,14 +73,17 @@ class LpPrinter : public Printer {
   void cancel() noexcept;
   // Closes what is left of the job's descriptors and forgets it.
   void forget() noexcept;
+  // Collects, without waiting, each lp left a job by abandon that has ended since.
+  void collectLeft() noexcept;
 
   LpWaits waits_;
   int pid_ = -1;           // lp, also the number of its process group
-  int exited_ = -1;        // a descriptor that polls readable once lp has ended (pidfd), or -1
-  int input_ = -1;         // write end of lp's standard input
-  int errors_ = -1;        // read end of lp's standard error
+  OwnedFd exited_;         // a descriptor that polls readable once lp has ended (pidfd), or none
+  OwnedFd input_;          // write end of lp's standard input
+  OwnedFd errors_;         // read end of lp's standard error
   bool whole_ = true;      // every line sent so far belongs to a whole record
   std::string errorText_;  // what lp wrote on its standard error in this job (its start)
+  std::vector<int> left_;  // lps left a job of whole records, not collected yet
 };
 
 }  // namespace quill

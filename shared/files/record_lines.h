@@ -1,18 +1,23 @@
-// RecordLines: the item reader line by line: an answer or field file, each line split into its
-// items at the commas, with its number, its byte offset and its line end; memory bounded by the
-// longest line it agrees to hold.
+// RecordLines: quill's reader of a data file, line by line. Each line comes with its number, its
+// byte offsets, its line end (CR LF, a lone LF, or none at the end of the file), its item count
+// (commas + 1) and where its first item over the bound begins; a line of at most ten items, each
+// within the bound, is held whole and its items are split out. Memory stays bounded by the longest
+// line held.
+//
+// On a malformed file it differs from the screens' item stream (item_stream.h), which takes items
+// regardless of lines: here every line stands alone, so a line of more or fewer than ten items, a
+// lone LF, a missing last line end or an overlong item is told of with its own line and never
+// shifts the lines after it. Nothing is a fault but a failed read.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "files/item_scanner.h"
 
 namespace quill {
-
-// The items of one record line.
-inline constexpr int kLineItems = 10;
 
 enum class LineEnd { CrLf, Lf, None };
 
@@ -33,15 +38,6 @@ struct RecordLine {
   bool isRecord() const { return held && itemCount == kLineItems; }
 };
 
-// The lines that RecordLines::pass may go over without reading them: records of ten items,
-// those ending in CR LF alone when `crlfOnly`, and, when `field` is 0 to 9, only those whose item
-// `field` is not `value`.
-struct LinePass {
-  bool crlfOnly = false;
-  int field = -1;
-  std::string_view value;
-};
-
 class RecordLines {
  public:
   // Reads the open descriptor `fd` (not closed here) from its current offset. With `itemsWanted`
@@ -55,34 +51,24 @@ class RecordLines {
   // Reads the next line into `line`; false at the end of the file. The views in `line` stay
   // valid until the next call.
   bool next(RecordLine& line);
-  // Goes over the lines that `rule` lets pass, as far as the bytes read hold them whole, and
-  // counts them: the next call of `next` reads the first line that the rule keeps (or the one
-  // that runs past what is read). Lines where an item could be over the bound are kept.
+  // Goes over the lines that `rule` lets pass (see LinePass), as far as the bytes read hold them
+  // whole, and counts them: the next call of `next` reads the first line that the rule keeps (or
+  // the one that runs past what is read). Lines where an item could be over the bound are kept.
   void pass(const LinePass& rule);
   // Bytes read from the file so far.
-  long long bytesRead() const { return base_ + static_cast<long long>(end_); }
+  long long bytesRead() const { return scanner_.bytesRead(); }
 
  private:
-  // Reads more bytes after end_, keeping the line that begins at lineStart_ when it is held;
-  // false at the end of the file.
-  bool refill(RecordLine& line, bool& holding);
+  // Reads more of the file, keeping the line that begins at file offset `lineStart` when
+  // `holding`; false at the end of the file.
+  bool readMore(long long lineStart, bool holding);
 
-  int fd_;
-  std::string name_;
+  ItemScanner scanner_;
   bool hold_;
   int want_;
   std::size_t maxItem_;
-  std::vector<char> buffer_;
-  long long base_ = 0;    // file offset of buffer_[0]
-  std::size_t pos_ = 0;   // next unread byte
-  std::size_t end_ = 0;   // end of the bytes read
-  char lastDropped_ = 0;  // the last byte dropped from the buffer while not holding
+  std::size_t pos_ = 0;  // the next unread byte of the scanner's
   long long lineNumber_ = 0;
-  // The separators of the block where the last line ended, at and after pos_.
-  bool blockValid_ = false;
-  std::size_t blockAt_ = 0;
-  uint64_t blockCommas_ = 0;
-  uint64_t blockLfs_ = 0;
   // After passes that went over no line, the next calls of pass are left out, more of them each
   // time (up to 63), so that a file of lines the rule keeps is read at about next's cost alone.
   int passWait_ = 0;

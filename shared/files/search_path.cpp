@@ -1,5 +1,5 @@
 // The folders of PATH, and the test for a file that can run as a program.
-#include "search_path.h"
+#include "files/search_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
