@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "keys.h"
-#include "screen.h"
-#include "session_ended.h"
+#include "base/session_ended.h"
+#include "model/keys.h"
+#include "model/screen.h"
 
 namespace quill {
 
@@ -16,6 +16,21 @@ namespace quill {
 enum class Leave {
   KeepPicture,  // hand-over to a program of the system: keep the alternate screen and picture
   Restore,      // end of the run, a fault, a signal, or hand-over to `error`: leave it fully
+};
+
+// The size of a window in cells.
+struct WindowSize {
+  int rows = Screen::kRows;
+  int cols = Screen::kCols;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// What a wait for a key, a resize or a watched descriptor brought; all false when the wait's time
+// ran out.
+struct Wake {
+  std::optional<Key> key;  // a key came
+  bool resized = false;    // the window may have another size now: windowSize() tells
+  bool watched = false;    // the watched descriptor can be read
 };
 
 class Terminal {
@@ -32,6 +47,25 @@ class Terminal {
   virtual void sleepFor(std::chrono::milliseconds time) = 0;
   // Puts the terminal back for whatever runs next. Idempotent.
   virtual void leave(Leave how) = 0;
+
+  // For a program whose screen follows the window (the table view); the four programs never
+  // call these and keep their 80 x 25 screen.
+  // The window's size (80 x 25 where it is not known).
+  virtual WindowSize windowSize() { return {}; }
+  // The smallest window the program works in, and what the notice of a smaller one says before
+  // "; this one is W x H.". From then on a resize paints nothing by itself: the program is told
+  // (Wake::resized) and presents a screen of the new size.
+  virtual void followWindow(WindowSize least, const std::string& need) {
+    (void)least;
+    (void)need;
+  }
+  // Blocks until a key comes, the window is resized, `watchFd` (when not -1) can be read, or
+  // `timeout` passes (negative: no limit).
+  virtual Wake waitAny(int watchFd, std::chrono::milliseconds timeout) {
+    (void)watchFd;
+    (void)timeout;
+    return Wake{waitKey()};
+  }
 };
 
 }  // namespace quill

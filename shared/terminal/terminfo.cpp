@@ -1,9 +1,10 @@
 // Reading a compiled terminfo entry: the header, then the boolean, number and string sections,
 // of which the device needs `bce`, `colors` and `smcup`.
-#include "terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "open_flags.h"
+#include "base/open_flags.h"
+#include "base/owned_fd.h"
 
 namespace quill {
 namespace {
@@ -44,10 +46,15 @@ bool plainName(std::string_view term) {
          term.find('\0') == std::string_view::npos;
 }
 
-// The whole file, or nothing when it cannot be opened, is empty, or is too large.
+// The whole file, or nothing when it cannot be opened, is no regular file, is empty, or is too
+// large. The open does not block (a FIFO or a terminal in the database would hold it, or the
+// read after it, for ever), and only a regular file is read, whose reads never block.
 std::optional<std::string> readEntryFile(const std::string& path) {
-  const int fd = openRetrying(path.c_str(), kOpenBaseFlags | O_RDONLY | O_NOCTTY);
+  const OwnedFd file(openRetrying(path.c_str(), kOpenBaseFlags | O_RDONLY | O_NOCTTY | O_NONBLOCK));
+  const int fd = file.get();
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Most entries take one read of 8 KB; the buffer grows for a larger one.
   std::string bytes;
   std::size_t got = 0;
@@ -61,7 +68,6 @@ std::optional<std::string> readEntryFile(const std::string& path) {
     got += static_cast<std::size_t>(n);
     if (got < size) break;  // a regular file gives all it has: this was its end
   }
-  ::close(fd);
   if (got == 0 || got > kMaxEntry) return std::nullopt;
   bytes.resize(got);
   return bytes;
@@ -108,7 +114,11 @@ std::optional<TermInfo> readTermInfo(std::string_view term,
   for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
     for (const std::string& folder : folders) {
       const std::string path = folder + "/" + sub + "/" + std::string(term);
-      if (std::optional<std::string> entry = readEntryFile(path)) return parseTermInfo(*entry);
+      // A damaged entry (or one that is no file) hides nothing: the search goes on, as the
+      // terminfo library's does.
+      if (std::optional<std::string> entry = readEntryFile(path)) {
+        if (std::optional<TermInfo> info = parseTermInfo(*entry)) return info;
+      }
     }
   }
   return std::nullopt;

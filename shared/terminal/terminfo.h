@@ -22,9 +22,10 @@ struct TermInfo {
 // The environment is not consulted in a program running with raised privileges.
 std::vector<std::string> terminfoFolders();
 
-// Reads the entry of `term` from the first of `folders` that holds it as folder/x/term, else from
-// the first that holds it as folder/78/term. Nothing for a name that is no plain file name, an
-// entry found nowhere, or one that is not a valid compiled entry.
+// Reads the entry of `term` from the first of `folders` that holds a valid compiled entry of it as
+// a regular file folder/x/term, else from the first that holds one as folder/78/term; a damaged
+// entry, a FIFO, a device or a folder in its place is passed over, and no open or read waits.
+// Nothing for a name that is no plain file name or an entry found nowhere.
 std::optional<TermInfo> readTermInfo(std::string_view term,
                                      const std::vector<std::string>& folders);
 

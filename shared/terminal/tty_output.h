@@ -6,12 +6,20 @@
 #include <chrono>
 #include <string_view>
 
+#include "base/owned_fd.h"
+
 namespace quill {
 
 class TtyOutput {
  public:
-  // Writes go to the terminal open on `fd`, made non-blocking for each write and put back after.
-  explicit TtyOutput(int fd) : fd_(fd) {}
+  // Writes go to the terminal open on `fd`, through a descriptor of its own: its device opened
+  // again, non-blocking and closed across exec. The open file description behind `fd` is the
+  // shell's too, and nothing set on it would be put back if the program were killed in a write.
+  // Where the device cannot be opened again, writes go through `fd`, made non-blocking for each
+  // write and put back after.
+  explicit TtyOutput(int fd);
+  TtyOutput(const TtyOutput&) = delete;
+  TtyOutput& operator=(const TtyOutput&) = delete;
 
   enum class Result {
     Written,    // every byte went out
@@ -24,9 +32,12 @@ class TtyOutput {
   Result write(std::string_view bytes, std::chrono::nanoseconds stall, bool wakeOnSignals);
   // The errno of the last Failed write.
   int error() const { return error_; }
+  // True when the writes go through a descriptor of their own.
+  bool ownDescriptor() const { return static_cast<bool>(own_); }
 
  private:
-  int fd_;
+  int shared_;
+  OwnedFd own_;
   int error_ = 0;
 };
 

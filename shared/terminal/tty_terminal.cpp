@@ -1,58 +1,28 @@
 // TtyTerminal: raw mode on the controlling tty, presents through the Painter, key reading with
 // ppoll, signal and resize handling, and putting the terminal back on every way out.
-#include "tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
-#include "ending_signal.h"
-#include "fault.h"
-#include "terminfo.h"
+#include "base/ending_signal.h"
+#include "base/fault.h"
+#include "terminal/locale_charset.h"
+#include "terminal/terminfo.h"
+#include "terminal/tty_signals.h"
 
 namespace quill {
 
 namespace {
-
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-
-// Set by the handlers of resize and job control, read by the waits (the ending signal's record
-// is shared with the other waits of the program).
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gStopAsked = 0;
-volatile std::sig_atomic_t gContinued = 0;
-
-// What the handlers replaced, put back when the terminal is left.
-std::array<struct sigaction, std::size(kWatchedSignals)> gSavedActions{};
-std::array<bool, std::size(kWatchedSignals)> gInstalled{};
-
-extern "C" void recordResize(int) { gResized = 1; }
-extern "C" void recordStop(int) { gStopAsked = 1; }
-extern "C" void recordContinue(int) { gContinued = 1; }
-
-bool anySignalRecorded() {
-  return recordedEndingSignal() != 0 || gResized != 0 || gStopAsked != 0 || gContinued != 0;
-}
-
-sigset_t watchedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kWatchedSignals) sigaddset(&set, sig);
-  return set;
-}
 
 constexpr int kNeededCols = Screen::kCols;
 constexpr int kNeededRows = Screen::kRows;
@@ -63,40 +33,6 @@ constexpr int kNeededRows = Screen::kRows;
 KeyDecoder::Time now() { return std::chrono::steady_clock::now().time_since_epoch(); }
 
 }  // namespace
-
-bool localeIsUtf8() {
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
-  if (name == nullptr) return false;
-  const std::string_view locale(name);
-  if (locale == "C" || locale == "POSIX") return false;
-  if (const auto dot = locale.find('.'); dot != std::string_view::npos) {
-    // The codeset as written, compared as the C library compares it: letters and digits only,
-    // without regard to case ("UTF-8", "utf8").
-    std::string_view codeset = locale.substr(dot + 1);
-    codeset = codeset.substr(0, codeset.find('@'));
-    std::string normal;
-    for (const char c : codeset) {
-      if (c >= 'A' && c <= 'Z') {
-        normal += static_cast<char>(c - 'A' + 'a');
-      } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-        normal += c;
-      }
-    }
-    return normal == "utf8";
-  }
-  // A name without a codeset ("en_US") has the default codeset of that locale, which only the
-  // C library knows.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* set = nl_langinfo(CODESET);
-  return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
-}
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   const std::string need = "Quillorant needs a terminal";
@@ -114,7 +50,10 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   Capabilities caps;
   caps.colours = info.colours;
   caps.bce = info.bce;
-  caps.utf8 = localeIsUtf8();
+  LocaleCharset charset = localeCharset();
+  caps.utf8 = charset.utf8;
+  caps.eightBit = std::move(charset.eightBit);
+  const auto escDelay = escDelayFrom(std::getenv("ESCDELAY"), KeyDecoder::kEscDelay);
 
   // Raw input, but signals stay: Ctrl-C is SIGINT. Enter arrives as CR, flow control and the
   // extended keys (Ctrl-V, Ctrl-O) come as bytes; Ctrl-Z and Ctrl-\ are plain keys too, so the
@@ -133,72 +72,45 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
     throw Fault(need + " (cannot set its modes: " + reasonOf(errno) + ")");
   }
 
-  std::unique_ptr<TtyTerminal> terminal(
-      new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, raw, caps, info.altScreen, handedOver));
-  terminal->installSignals();
+  std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(STDIN_FILENO, STDOUT_FILENO, saved, raw,
+                                                        std::move(caps), info.altScreen, handedOver,
+                                                        escDelay));
+  catchTerminalSignals();
   terminal->checkSize();
   return terminal;
 }
 
 TtyTerminal::TtyTerminal(int in, int out, const termios& saved, const termios& raw,
-                         Capabilities caps, bool altScreen, bool handedOver)
+                         Capabilities caps, bool altScreen, bool handedOver,
+                         std::chrono::milliseconds escDelay)
     : in_(in),
       out_(out),
       output_(out),
       saved_(saved),
       raw_(raw),
-      caps_(caps),
+      caps_(std::move(caps)),
       altScreen_(altScreen),
-      painter_(caps),
-      // The set-up goes out with the first paint, in one write. After a hand-over the alternate
-      // screen already shows the picture the program before left: switching to it again would
-      // clear it.
-      setUp_(Painter::enterSequence(!handedOver)),
-      handedOver_(handedOver) {}
+      painter_(caps_),
+      shows_(handedOver ? Shows::HandedPicture : Shows::ShellScreen),
+      decoder_(escDelay, caps_.eightBit ? &caps_.eightBit->typed : nullptr) {
+  // The picture a hand-over left stays until each of its cells is painted over: an erase of the
+  // window first would show as a frame of its own in some terminals.
+  if (handedOver) painter_.paintOverPicture();
+}
 
 TtyTerminal::~TtyTerminal() {
-  if (state_ == State::Entered) leave(Leave::Restore);
-}
-
-void TtyTerminal::installSignals() {
-  clearEndingSignal();
-  gResized = 0;
-  gStopAsked = 0;
-  gContinued = 0;
-  for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
-    const int sig = kWatchedSignals[i];
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // An ending signal or a stop that the parent ignores (nohup, a shell without job control)
-    // stays ignored.
-    if (sig != SIGWINCH && sig != SIGCONT && old.sa_handler == SIG_IGN) continue;
-    struct sigaction act {};
-    act.sa_handler = sig == SIGWINCH  ? recordResize
-                     : sig == SIGTSTP ? recordStop
-                     : sig == SIGCONT ? recordContinue
-                                      : recordEndingSignal;
-    sigemptyset(&act.sa_mask);
-    // Restarting keeps file reads and writes elsewhere whole; ppoll is never restarted, so the
-    // waits still wake.
-    act.sa_flags = SA_RESTART;
-    if (sigaction(sig, &act, &gSavedActions[i]) == 0) gInstalled[i] = true;
-  }
-}
-
-void TtyTerminal::restoreSignals() noexcept {
-  for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i) {
-    if (gInstalled[i]) sigaction(kWatchedSignals[i], &gSavedActions[i], nullptr);
-    gInstalled[i] = false;
-  }
+  if (hold_ == Hold::Active || hold_ == Hold::Away) leave(Leave::Restore);
 }
 
 void TtyTerminal::send(const std::string& bytes) {
   if (bytes.empty()) return;
   TtyOutput::Result result;
-  if (!setUp_.empty()) {
-    // The set-up and what follows it in one write.
-    result = output_.write(setUp_ + bytes, kOutputStall, true);
-    setUp_.clear();
+  if (shows_ == Shows::ShellScreen || shows_ == Shows::HandedPicture) {
+    // The set-up and what follows it in one write. After a hand-over the alternate screen
+    // already shows the picture the program before left: switching to it again would clear it.
+    const bool switchScreen = shows_ == Shows::ShellScreen && altScreen_;
+    result = output_.write(Painter::enterSequence(switchScreen) + bytes, kOutputStall, true);
+    shows_ = Shows::OurScreen;
   } else {
     result = output_.write(bytes, kOutputStall, true);
   }
@@ -219,57 +131,107 @@ void TtyTerminal::send(const std::string& bytes) {
   throw SessionEnded(1, "cannot write to the terminal: " + reasonOf(output_.error()));
 }
 
-void TtyTerminal::checkSize() {
-  if (state_ != State::Entered || away_) return;
+WindowSize TtyTerminal::windowSize() {
   winsize size{};
-  const bool known = ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
-  if (known && (size.ws_col < kNeededCols || size.ws_row < kNeededRows)) {
-    tooSmall_ = true;
-    send(Painter::noticeSequence("Quillorant needs a terminal of " + std::to_string(kNeededCols) +
-                                 " x " + std::to_string(kNeededRows) + "; this one is " +
-                                 std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-                                 "."));
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    window_ = WindowSize{size.ws_row, size.ws_col};
+    windowKnown_ = true;
+  }
+  return window_;
+}
+
+void TtyTerminal::followWindow(WindowSize least, const std::string& need) {
+  follows_ = true;
+  least_ = least;
+  need_ = need;
+  checkSize();
+}
+
+void TtyTerminal::matchWindow(const Screen& screen) {
+  windowExact_ = windowKnown_ && window_.cols == screen.cols() && window_.rows == screen.rows();
+  painter_.setWindowExact(windowExact_);
+}
+
+void TtyTerminal::checkSize() {
+  if (hold_ != Hold::Active) return;
+  windowKnown_ = false;
+  windowSize();
+  const bool known = windowKnown_;
+  const int cols = window_.cols;
+  const int rows = window_.rows;
+  const int neededCols = follows_ ? least_.cols : kNeededCols;
+  const int neededRows = follows_ ? least_.rows : kNeededRows;
+  if (known && (cols < neededCols || rows < neededRows)) {
+    const std::string need = follows_
+                                 ? need_
+                                 : "Quillorant needs a terminal of " + std::to_string(kNeededCols) +
+                                       " x " + std::to_string(kNeededRows);
+    send(Painter::noticeSequence(need + "; this one is " + std::to_string(cols) + " x " +
+                                 std::to_string(rows) + "."));
+    shows_ = Shows::SizeNotice;
+    resized_ = follows_;
     return;
   }
-  windowExact_ = known && size.ws_col == kNeededCols && size.ws_row == kNeededRows;
+  if (follows_) {
+    // The program presents a screen of the new size: painted whole, the set-up first where the
+    // notice undid it.
+    painter_.invalidate();
+    if (shows_ == Shows::SizeNotice) {
+      send(Painter::enterSequence(false) + Painter::clearSequence());
+      shows_ = Shows::OurScreen;
+    }
+    resized_ = true;
+    return;
+  }
+  windowExact_ = known && cols == kNeededCols && rows == kNeededRows;
   painter_.setWindowExact(windowExact_);
   // Back from too small, or resized while showing: paint it all again. At the start there is
   // nothing to paint yet, and the picture a hand-over left stays until the first present.
-  const bool wasSmall = tooSmall_;
-  tooSmall_ = false;
-  if (wasSmall || presented_) repaint();
+  if (shows_ == Shows::SizeNotice || presented_) repaint();
 }
 
 void TtyTerminal::repaint() {
-  painter_ = Painter(caps_);
-  painter_.setWindowExact(windowExact_);
+  painter_.invalidate();
   std::string bytes = Painter::enterSequence(false) + Painter::clearSequence();
   if (presented_) bytes += painter_.paint(last_);
   send(bytes);
+  shows_ = Shows::OurScreen;
 }
 
 void TtyTerminal::present(const Screen& screen) {
   last_ = screen;
   presented_ = true;
-  if (tooSmall_ || state_ != State::Entered || away_) return;
+  if (shows_ == Shows::SizeNotice || hold_ != Hold::Active) return;
+  if (follows_) matchWindow(screen);
   send(painter_.paint(screen));
 }
 
 void TtyTerminal::checkSignals() {
   endOnRecordedSignal();
-  if (gStopAsked) {
-    gStopAsked = 0;
-    stopForJobControl();
-  }
-  if (gContinued) {
-    gContinued = 0;
+  if (takeStopRequest()) stopForJobControl();
+  if (takeContinued()) {
     comeBack();
-  } else if (away_ && state_ == State::Entered && inForeground()) {
+  } else if (hold_ == Hold::Away && inForeground()) {
     comeBack();  // brought to the foreground without a SIGCONT
   }
-  if (gResized) {
-    gResized = 0;
-    checkSize();
+  if (takeResize()) checkSize();
+}
+
+int TtyTerminal::takeHeldSignals() {
+  const sigset_t held = handOverSignalSet();
+  for (;;) {
+    // What came since the block waits in the pending set: taken out without waiting.
+    const timespec none{};
+    for (int sig; (sig = sigtimedwait(&held, nullptr, &none)) > 0;) {
+      if (sig == SIGTSTP) {
+        recordStopRequest();
+      } else {
+        recordEndingSignal(sig);
+      }
+    }
+    if (const int sig = recordedEndingSignal(); sig != 0) return 128 + sig;
+    if (!takeStopRequest()) return 0;
+    stopForJobControl();  // and on SIGCONT, the terminal taken back, look again
   }
 }
 
@@ -278,22 +240,25 @@ bool TtyTerminal::inForeground() const {
   return front < 0 || front == getpgrp();
 }
 
-void TtyTerminal::handBack(bool leaveAltScreen) noexcept {
+void TtyTerminal::handBack(bool leaveScreen) noexcept {
   // The modes first and at once: a terminal that takes no output still gets them.
-  if (state_ == State::Entered) tcsetattr(in_, TCSANOW, &saved_);
+  if (hold_ == Hold::Active) tcsetattr(in_, TCSANOW, &saved_);
   // Nothing to undo on the screen when the set-up never went out and no picture was handed on.
-  if (setUp_.empty() || handedOver_) {
-    std::string bytes = Painter::leaveSequence(leaveAltScreen);
-    if (leaveAltScreen && !altScreen_) bytes += Painter::clearSequence();
-    // A terminal that went away or takes nothing gets what it takes; leaving goes on.
-    if (output_.write(bytes, kLeaveStall, false) == TtyOutput::Result::Stalled) stuck_ = true;
-  }
+  if (shows_ == Shows::ShellScreen) return;
+  // Where the terminal has no alternate screen, the picture is on its only one: cleared.
+  std::string bytes = Painter::leaveSequence(leaveScreen && altScreen_);
+  if (leaveScreen && !altScreen_) bytes += Painter::clearSequence();
+  // A terminal that went away or takes nothing gets what it takes; leaving goes on. An ending
+  // signal cuts the wait short unless one is being acted on already.
+  const bool wake = recordedEndingSignal() == 0;
+  if (output_.write(bytes, kLeaveStall, wake) == TtyOutput::Result::Stalled) stuck_ = true;
+  if (leaveScreen) shows_ = Shows::ShellScreen;
 }
 
 void TtyTerminal::stopForJobControl() {
-  if (state_ != State::Entered) return;
-  if (!away_ && inForeground()) handBack(true);
-  away_ = true;
+  if (hold_ != Hold::Active && hold_ != Hold::Away) return;
+  if (hold_ == Hold::Active && inForeground()) handBack(true);
+  hold_ = Hold::Away;
   // Stop as the default action does; SIGCONT goes on from here.
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -309,42 +274,42 @@ void TtyTerminal::stopForJobControl() {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   // Continued, or never stopped (an orphaned process group ignores the stop): take it back.
-  gContinued = 0;
+  forgetContinued();
   comeBack();
 }
 
 void TtyTerminal::comeBack() {
-  if (state_ != State::Entered) return;
+  if (hold_ != Hold::Active && hold_ != Hold::Away) return;
   if (!inForeground()) {
     // Continued in the background: the terminal is the foreground job's until a SIGCONT finds
     // this program in front again.
-    away_ = true;
+    hold_ = Hold::Away;
     return;
   }
-  away_ = false;
+  hold_ = Hold::Active;
   stuck_ = false;
   // Whatever ran meanwhile had the terminal: its modes, the set-up and every cell again.
   tcsetattr(in_, TCSANOW, &raw_);
-  setUp_ = Painter::enterSequence(true);
-  handedOver_ = false;
+  shows_ = Shows::ShellScreen;
   waiting_ = 0;
-  tooSmall_ = false;
   checkSize();  // the notice, or every cell painted again
 }
 
-bool TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout) {
-  static const sigset_t watched = watchedSignals();
+TtyTerminal::Event TtyTerminal::waitEvent(bool input, std::chrono::nanoseconds timeout,
+                                          int watchFd) {
+  static const sigset_t watched = terminalSignalSet();
   // With no events asked for, poll still reports a hang-up.
-  pollfd pfd{in_, static_cast<short>(input ? POLLIN : 0), 0};
+  pollfd fds[2] = {{in_, static_cast<short>(input ? POLLIN : 0), 0}, {watchFd, POLLIN, 0}};
   // A signal that came before the wait is already recorded; one that comes during it ends it.
-  const int n = pollWakingOn(&pfd, 1, timeout, watched, anySignalRecorded);
+  const int n =
+      pollWakingOn(fds, watchFd >= 0 ? 2 : 1, timeout, watched, anyTerminalSignalRecorded);
   if (n < 0) {
-    if (errno == EINTR) return false;
+    if (errno == EINTR) return {};
     throw SessionEnded(1, "cannot wait for the terminal: " + reasonOf(errno));
   }
-  if (n == 0) return false;
-  if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) terminalGone();
-  return (pfd.revents & POLLIN) != 0;
+  if (n == 0) return {};
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) terminalGone();
+  return {(fds[0].revents & POLLIN) != 0, watchFd >= 0 && fds[1].revents != 0};
 }
 
 int TtyTerminal::bytesWaiting() {
@@ -356,49 +321,98 @@ int TtyTerminal::bytesWaiting() {
 std::optional<Key> TtyTerminal::takeKey(bool block) {
   for (;;) {
     checkSignals();
-    if (!tooSmall_ && state_ == State::Entered && !away_) {
+    if (hold_ == Hold::Active) {
       // A key the decoder has settled, or held bytes whose wait has run out, come first.
-      if (decoder_.pending()) {
-        if (auto key = decoder_.noByteBy(now())) return key;
-      }
-      if (waiting_ <= 0) waiting_ = bytesWaiting();
-      if (waiting_ > 0) {
-        // One byte at a time: a byte the key at hand does not need stays in the tty for the
-        // next program.
-        unsigned char byte = 0;
-        const ssize_t n = ::read(in_, &byte, 1);
-        if (n == 1) {
-          --waiting_;
-          if (auto key = decoder_.feed(byte, now())) return key;
-          continue;
+      std::optional<Key> key;
+      if (decoder_.pending()) key = decoder_.noByteBy(now());
+      if (!key) {
+        if (waiting_ <= 0) waiting_ = bytesWaiting();
+        if (waiting_ > 0) {
+          // One byte at a time: a byte the key at hand does not need stays in the tty for the
+          // next program.
+          unsigned char byte = 0;
+          const ssize_t n = ::read(in_, &byte, 1);
+          if (n == 1) {
+            --waiting_;
+            key = decoder_.feed(byte, now());
+            if (!key) continue;
+          } else {
+            waiting_ = 0;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            terminalGone();  // end of file or EIO: the terminal hung up
+          }
         }
-        waiting_ = 0;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        terminalGone();  // end of file or EIO: the terminal hung up
+      }
+      if (key) {
+        if (shows_ != Shows::SizeNotice) return key;
+        // Typed while the window is too small, where nothing of the screen shows: dropped.
+        keyDropped_ = true;
+        continue;
+      }
+      if (keyDropped_) {
+        // One bell for the keys dropped since the last, once no more are waiting.
+        keyDropped_ = false;
+        bell();
       }
       if (decoder_.pending()) {
         if (!block) return std::nullopt;
         const auto left = std::max(decoder_.deadline() - now(), KeyDecoder::Time::zero());
-        if (waitEvent(true, left)) waiting_ = 1;
+        if (waitEvent(true, left).input) waiting_ = 1;
         continue;
       }
     }
     if (!block) return std::nullopt;
-    // While the terminal is too small or not ours no key is taken: wait for a resize or a
-    // signal only. A shell's fg gives a job that runs in the background the terminal without a
-    // signal, so that one looks again now and then.
-    const bool input = !tooSmall_ && state_ == State::Entered && !away_;
-    const auto limit = away_ ? kBackgroundLook : std::chrono::nanoseconds(-1);
-    if (waitEvent(input, limit) && input) waiting_ = 1;
+    // While the terminal is not ours no key is taken: wait for a signal only. A shell's fg
+    // gives a job that runs in the background the terminal without a signal, so that one looks
+    // again now and then.
+    const bool input = hold_ == Hold::Active;
+    const auto limit = hold_ == Hold::Away ? kBackgroundLook : std::chrono::nanoseconds(-1);
+    if (waitEvent(input, limit).input) waiting_ = 1;
   }
 }
 
 Key TtyTerminal::waitKey() { return *takeKey(true); }
 
+Wake TtyTerminal::waitAny(int watchFd, std::chrono::milliseconds timeout) {
+  Wake wake;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    wake.key = takeKey(false);  // signals and resizes are acted on there too
+    if (wake.key) return wake;
+    if (resized_) {
+      resized_ = false;
+      wake.resized = true;
+      return wake;
+    }
+    // The longest this wait may sleep: the caller's limit, a held ESC's settling, the look of a
+    // program in the background.
+    std::chrono::nanoseconds limit(-1);
+    if (timeout.count() >= 0) {
+      limit = std::max(start + timeout - std::chrono::steady_clock::now(),
+                       std::chrono::steady_clock::duration::zero());
+      if (limit.count() == 0) return wake;
+    }
+    const auto shorten = [&limit](std::chrono::nanoseconds to) {
+      if (limit.count() < 0 || to < limit) limit = to;
+    };
+    const bool input = hold_ == Hold::Active;
+    if (input && decoder_.pending()) {
+      shorten(std::max(decoder_.deadline() - now(), KeyDecoder::Time::zero()));
+    }
+    if (hold_ == Hold::Away) shorten(kBackgroundLook);
+    const Event event = waitEvent(input, limit, watchFd);
+    if (event.input) waiting_ = 1;
+    if (event.watched) {
+      wake.watched = true;
+      return wake;
+    }
+  }
+}
+
 std::optional<Key> TtyTerminal::pollKey() { return takeKey(false); }
 
 void TtyTerminal::bell() {
-  if (state_ == State::Entered && !away_) send(Painter::bellSequence());
+  if (hold_ == Hold::Active) send(Painter::bellSequence());
 }
 
 void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
@@ -412,13 +426,13 @@ void TtyTerminal::sleepFor(std::chrono::milliseconds time) {
 }
 
 void TtyTerminal::leave(Leave how) {
-  if (state_ == State::Restored) return;
-  if (state_ == State::KeptPicture && how == Leave::KeepPicture) return;
+  if (hold_ == Hold::Restored) return;
+  if (hold_ == Hold::KeptPicture && how == Leave::KeepPicture) return;
   // Stopped or in the background, the terminal is as it was found or another job's: untouched.
-  if (!away_) handBack(how == Leave::Restore);
-  if (state_ == State::Entered) restoreSignals();
+  if (hold_ != Hold::Away) handBack(how == Leave::Restore);
+  if (hold_ == Hold::Active || hold_ == Hold::Away) releaseTerminalSignals();
   std::fflush(stdout);
-  state_ = how == Leave::Restore ? State::Restored : State::KeptPicture;
+  hold_ = how == Leave::Restore ? Hold::Restored : Hold::KeptPicture;
 }
 
 }  // namespace quill

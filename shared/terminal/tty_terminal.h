@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "keys.h"
-#include "painter.h"
-#include "terminal.h"
-#include "tty_output.h"
+#include "model/keys.h"
+#include "model/painter.h"
+#include "terminal/terminal.h"
+#include "terminal/tty_output.h"
 
 namespace quill {
 
@@ -23,6 +23,9 @@ class TtyTerminal : public Terminal {
   // are not switched again. The set-up goes out with the first paint, in the same write.
   // Throws Fault with a message saying that a terminal is needed when there is none, TERM is
   // unset or "dumb".
+  // The glyphs go out in the locale's character set as the C library has it (UTF-8, an 8-bit
+  // set, else ASCII stand-ins); a lone ESC waits ESCDELAY milliseconds (50 without it). The
+  // alternate screen is used where terminfo says the terminal has one.
   static std::unique_ptr<TtyTerminal> open(bool handedOver = false);
   ~TtyTerminal() override;
 
@@ -34,8 +37,18 @@ class TtyTerminal : public Terminal {
   // Leaves the terminal as `how` says. Idempotent; a Restore after a KeepPicture still leaves
   // the alternate screen (a hand-over that could not start its program).
   void leave(Leave how) override;
+  WindowSize windowSize() override;
+  void followWindow(WindowSize least, const std::string& need) override;
+  Wake waitAny(int watchFd, std::chrono::milliseconds timeout) override;
 
   const Capabilities& capabilities() const { return caps_; }
+  std::chrono::milliseconds escDelay() const { return decoder_.escDelay(); }
+
+  // For a hand-over, with the signals of handOverSignalSet() blocked: takes those that came
+  // since they were blocked, and those recorded before. A stop is acted on at once, as at a key
+  // wait. Returns 128 + the signal for an ending one (the program ends instead of handing
+  // over), else 0.
+  int takeHeldSignals();
   // True when the terminal took no output for a whole bound: nothing more should be written to
   // it, a message on standard error included.
   bool stuck() const { return stuck_; }
@@ -50,15 +63,34 @@ class TtyTerminal : public Terminal {
   static constexpr std::chrono::milliseconds kBackgroundLook{100};
 
  private:
-  enum class State { Entered, KeptPicture, Restored };
+  // Whose the terminal is.
+  enum class Hold {
+    Active,       // this program's: read and written
+    Away,         // stopped, or continued in the background: another job's, left untouched
+    KeptPicture,  // handed to a program of the system, set up, the picture kept
+    Restored,     // given back as it was found
+  };
+  // What the terminal shows.
+  enum class Shows {
+    ShellScreen,    // what was there before; the set-up has not gone out
+    HandedPicture,  // the picture a program of the system left, set up; nothing sent yet
+    OurScreen,      // the set-up went out, and the screen with it
+    SizeNotice,     // the notice that the window is too small
+  };
 
   TtyTerminal(int in, int out, const termios& saved, const termios& raw, Capabilities caps,
-              bool altScreen, bool handedOver);
+              bool altScreen, bool handedOver, std::chrono::milliseconds escDelay);
   // Takes one key. With `block` it waits for one; without, it takes only bytes already there.
+  // While the size notice is up, every key is dropped with the bell.
   std::optional<Key> takeKey(bool block);
-  // Sleeps until input (when `input`), a signal, a hang-up, or `timeout` (negative: no limit).
-  // Returns true when input can be read. Throws SessionEnded when the terminal went away.
-  bool waitEvent(bool input, std::chrono::nanoseconds timeout);
+  // What woke a wait: input can be read; the watched descriptor can be read.
+  struct Event {
+    bool input = false;
+    bool watched = false;
+  };
+  // Sleeps until input (when `input`), `watchFd` readable (when not -1), a signal, a hang-up, or
+  // `timeout` (negative: no limit). Throws SessionEnded when the terminal went away.
+  Event waitEvent(bool input, std::chrono::nanoseconds timeout, int watchFd = -1);
   // Acts on a recorded signal: throws SessionEnded for an ending one, stops on SIGTSTP, takes
   // the terminal back on SIGCONT, re-checks the size on a resize.
   void checkSignals();
@@ -69,9 +101,10 @@ class TtyTerminal : public Terminal {
   // anew; in the background, nothing read or written until it is found in front again (a
   // SIGCONT, or a look every kBackgroundLook).
   void comeBack();
-  // The tty modes as found (unless a hand-over put them back already), then the bytes that undo
-  // the set-up (the alternate screen left when `leaveAltScreen`), for at most kLeaveStall.
-  void handBack(bool leaveAltScreen) noexcept;
+  // The tty modes as found (while the terminal is this program's), then the bytes that undo the
+  // set-up (the alternate screen left, or the window cleared where there is none, when
+  // `leaveScreen`), for at most kLeaveStall.
+  void handBack(bool leaveScreen) noexcept;
   // True when this program's process group is the terminal's foreground.
   bool inForeground() const;
   // Shows the size notice when the terminal is too small; else, when something was shown or the
@@ -81,11 +114,11 @@ class TtyTerminal : public Terminal {
   void repaint();
   // The number of bytes waiting in the tty's input queue.
   int bytesWaiting();
+  // Tells the painter whether the window is exactly the size of `screen`.
+  void matchWindow(const Screen& screen);
   // Writes all the bytes, after the set-up when that has not gone out yet, in one write. Throws
   // SessionEnded when the terminal takes no output.
   void send(const std::string& bytes);
-  void installSignals();
-  void restoreSignals() noexcept;
 
   int in_;
   int out_;
@@ -95,22 +128,23 @@ class TtyTerminal : public Terminal {
   Capabilities caps_;
   bool altScreen_;  // terminfo: the terminal has an alternate screen
   Painter painter_;
-  std::string setUp_;         // the set-up bytes, until they go out with the first write
-  bool handedOver_;           // the program before left its picture on the terminal
+  Hold hold_ = Hold::Active;
+  Shows shows_;
   bool windowExact_ = false;  // the window is exactly 80 x 25
+  WindowSize window_;         // the window's size as last looked up
+  bool windowKnown_ = false;
+  // A program whose screen follows the window: the least size, the notice's words, and a
+  // resize not yet told.
+  bool follows_ = false;
+  WindowSize least_;
+  std::string need_;
+  bool resized_ = false;
   Screen last_;
-  bool presented_ = false;
-  State state_ = State::Entered;
-  bool tooSmall_ = false;
+  bool presented_ = false;  // last_ holds a screen presented
   KeyDecoder decoder_;
-  int waiting_ = 0;     // bytes known to wait in the input queue
-  bool away_ = false;   // stopped or in the background: the terminal is not ours to use
-  bool stuck_ = false;  // the terminal took no output for a whole bound
+  int waiting_ = 0;          // bytes known to wait in the input queue
+  bool keyDropped_ = false;  // a key was dropped while the notice is up; the bell is due
+  bool stuck_ = false;       // the terminal took no output for a whole bound
 };
-
-// True when the character set of the locale that the environment names (LC_ALL, LC_CTYPE, LANG:
-// the first that is set) is UTF-8. A name with a codeset ("C.UTF-8") is taken as written, without
-// loading the locale; for one without ("en_US") the C library's locale tells.
-bool localeIsUtf8();
 
 }  // namespace quill
