@@ -3,20 +3,16 @@
 
 #include <string>
 
-#include "cp437.h"
-#include "item_limit.h"
+#include "model/cp437.h"
+#include "model/item_limit.h"
 
 namespace quill {
 
-std::optional<Key> Console::keyPoll() { return terminal_.pollKey(); }
-
-Key Console::nextKey() {
+Key Console::keyWait() {
   if (auto key = terminal_.pollKey()) return *key;
   terminal_.present(screen_);
   return terminal_.waitKey();
 }
-
-Key Console::keyWait() { return nextKey(); }
 
 std::string Console::itemInput(std::string_view prompt) {
   std::string shown(prompt);
@@ -33,7 +29,7 @@ std::string Console::lineInput(std::string_view prompt) {
 std::string Console::readLine(bool refuseComma) {
   std::string line;
   for (;;) {
-    const Key key = nextKey();
+    const Key key = keyWait();
     if (key.is(KeyName::Enter)) {
       screen_.endLine();
       return line;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "keys.h"
-#include "screen.h"
-#include "terminal.h"
+#include "model/keys.h"
+#include "model/screen.h"
+#include "terminal/terminal.h"
 
 namespace quill {
 
@@ -53,9 +53,8 @@ class Console {
   // Writes the text at the cursor and ends the line.
   void print(std::string_view text) { screen_.print(text); }
 
-  // A key when one is waiting, else nothing; never waits.
-  std::optional<Key> keyPoll();
-  // Blocks until a key comes and returns it (presenting the screen first).
+  // The next key: one already typed at once, else the screen is presented and the key waited
+  // for.
   Key keyWait();
   // Writes the prompt and "? ", reads a line ended by Enter and returns it; the comma key is
   // refused with the bell, so the item never holds a comma, and so is every character past
@@ -87,7 +86,6 @@ class Console {
 
  private:
   std::string readLine(bool refuseComma);
-  Key nextKey();
 
   Terminal& terminal_;
   Screen screen_;

@@ -1,9 +1,11 @@
-// The field-file and answer-file operations, each one or two FileStore calls on its fixed number.
+// The field-file and answer-file operations, each one or two FileStore calls on its file.
 #include "datafiles.h"
 
 namespace quill {
 namespace {
 
+constexpr DataFile kFieldFile = DataFile::Field;
+constexpr DataFile kAnswerFile = DataFile::Answer;
 constexpr std::string_view kFieldRole = "field file";
 constexpr std::string_view kAnswerRole = "answer file";
 
@@ -46,6 +48,8 @@ FieldNames readFieldNames(FileStore& files) {
 void openAnswerFileForAppend(FileStore& files, const std::string& name) {
   files.open(Mode::Append, kAnswerFile, name, kAnswerRole);
 }
+
+bool answerFileIsFieldFile(FileStore& files) { return files.sameFile(kFieldFile, kAnswerFile); }
 
 void appendRecord(FileStore& files, const Record& record) {
   files.writeLine(kAnswerFile, recordLine(record));

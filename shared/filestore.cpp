@@ -1,4 +1,4 @@
-// FileStore: files 1 and 2 over OpenFile, the delete by name, and the printer line.
+// FileStore: the field file and the answer file over OpenFile, and the delete by name.
 #include "filestore.h"
 
 #include <sys/stat.h>
@@ -8,35 +8,30 @@
 #include <cstring>
 #include <utility>
 
-#include "fault.h"
-#include "open_file.h"
+#include "base/fault.h"
+#include "files/open_file.h"
+#include "files/same_file.h"
 
 namespace quill {
 namespace {
 
-bool validNumber(int number) { return number == 1 || number == 2; }
+int numberOf(DataFile file) { return static_cast<int>(file); }
 
-[[gnu::noinline, gnu::cold]] Fault badNumber(std::string_view doing, int number) {
-  return Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
-               ": the files are numbered 1 and 2");
-}
-
-[[gnu::noinline, gnu::cold]] Fault notOpen(std::string_view doing, int number) {
-  return Fault("cannot " + std::string(doing) + " file " + std::to_string(number) +
-               ": no file is open as file " + std::to_string(number));
+[[gnu::noinline, gnu::cold]] Fault notOpen(std::string_view doing, DataFile file) {
+  const std::string number = std::to_string(numberOf(file));
+  return Fault("cannot " + std::string(doing) + " file " + number + ": no file is open as file " +
+               number);
 }
 
 }  // namespace
 
-FileStore::FileStore(Printer& printer) : printer_(printer) {}
-
 FileStore::~FileStore() { closeAll(); }
 
-void FileStore::open(Mode mode, int number, const std::string& name, std::string_view role) {
-  if (!validNumber(number)) throw badNumber("open", number);
-  files_[number - 1].reset();
-  files_[number - 1] = std::make_unique<OpenFile>(mode, name, role);
-  files_[number - 1]->setLockWait(lockWait_);
+void FileStore::open(Mode mode, DataFile file, const std::string& name, std::string_view role) {
+  auto& held = slot(file);
+  held.reset();
+  held = std::make_unique<OpenFile>(mode, name, role);
+  held->setLockWait(lockWait_);
 }
 
 void FileStore::setLockWait(LockWait wait) {
@@ -46,46 +41,42 @@ void FileStore::setLockWait(LockWait wait) {
   }
 }
 
-OpenFile& FileStore::file(int number, std::string_view doing) {
-  // Called for every read of a record: the faults are built out of line.
-  if (!validNumber(number)) [[unlikely]] {
-    throw badNumber(doing, number);
+OpenFile& FileStore::openFile(DataFile file, std::string_view doing) {
+  // Called for every read of a record: the fault is built out of line.
+  auto& held = slot(file);
+  if (!held) [[unlikely]] {
+    throw notOpen(doing, file);
   }
-  if (!files_[number - 1]) [[unlikely]] {
-    throw notOpen(doing, number);
-  }
-  return *files_[number - 1];
+  return *held;
 }
 
-void FileStore::writeLine(int number, std::string_view text) {
-  file(number, "write to").writeLine(text);
+void FileStore::writeLine(DataFile file, std::string_view text) {
+  openFile(file, "write to").writeLine(text);
 }
 
-std::vector<std::string> FileStore::readItems(int number, int count) {
-  return file(number, "read").readItems(count);
+std::vector<std::string> FileStore::readItems(DataFile file, int count) {
+  return openFile(file, "read").readItems(count);
 }
 
-void FileStore::readItemsInto(int number, std::string* items, int count) {
-  file(number, "read").readItemsInto(items, count);
+void FileStore::readItemsInto(DataFile file, std::string* items, int count) {
+  openFile(file, "read").readItemsInto(items, count);
 }
 
-bool FileStore::atEnd(int number) { return file(number, "read").atEnd(); }
+bool FileStore::atEnd(DataFile file) { return openFile(file, "read").atEnd(); }
 
-bool FileStore::sameFile(int a, int b) {
-  if (!validNumber(a) || !validNumber(b) || !files_[a - 1] || !files_[b - 1]) return false;
+bool FileStore::sameFile(DataFile a, DataFile b) {
+  if (!slot(a) || !slot(b)) return false;
   struct stat first {};
   struct stat second {};
-  if (::fstat(files_[a - 1]->descriptor(), &first) != 0 ||
-      ::fstat(files_[b - 1]->descriptor(), &second) != 0) {
-    throw systemFault("cannot compare files " + std::to_string(a) + " and " + std::to_string(b),
+  if (::fstat(slot(a)->descriptor(), &first) != 0 || ::fstat(slot(b)->descriptor(), &second) != 0) {
+    throw systemFault("cannot compare files " + std::to_string(numberOf(a)) + " and " +
+                          std::to_string(numberOf(b)),
                       errno);
   }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return quill::sameFile(first, second);
 }
 
-void FileStore::close(int number) {
-  if (validNumber(number)) files_[number - 1].reset();
-}
+void FileStore::close(DataFile file) { slot(file).reset(); }
 
 void FileStore::closeAll() noexcept {
   for (auto& f : files_) f.reset();

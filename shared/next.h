@@ -4,14 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "fault.h"
+#include "base/fault.h"
 
 namespace quill {
 
 struct Next {
   enum class Kind { End, HandOver };
   Kind kind = Kind::End;
-  // The program to start, as the dialogue names it ("QX2", "qx2", "error").
+  // The program to start, as the dialogue names it ("QX2", "error"); the hand-over matches the
+  // name without regard to case.
   std::string program;
   // For a hand-over to `error`: the fault that caused it.
   std::optional<std::string> fault;

@@ -1,6 +1,6 @@
 // The hand-over: the program's own folder, the search for a program by name without regard to
 // case, the mark that tells the next program the terminal is set up, and the exec.
-#include "handover.h"
+#include "launch/handover.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fault.h"
-#include "search_path.h"
+#include "base/fault.h"
+#include "files/folders.h"
+#include "files/search_path.h"
 
 namespace quill {
 
@@ -120,8 +121,7 @@ void leaveHandOverMark() { ::setenv(kHandOverMark, markValue().c_str(), 1); }
 void dropHandOverMark() { ::unsetenv(kHandOverMark); }
 
 void execProgram(const std::string& path) {
-  const auto slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string base = baseName(path);
   char* argv[] = {base.data(), nullptr};
   ::execv(path.c_str(), argv);
 }

@@ -1,6 +1,6 @@
 // The main() body of the four programs: the real terminal, files and printer, the dialogue, and
 // then the hand-over, the end, or the message for a fault.
-#include "program.h"
+#include "launch/program.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,12 @@
 #include <new>
 #include <string>
 
-#include "ending_signal.h"
-#include "fault.h"
-#include "handover.h"
-#include "printer.h"
-#include "tty_terminal.h"
+#include "base/ending_signal.h"
+#include "base/fault.h"
+#include "files/printer.h"
+#include "launch/handover.h"
+#include "terminal/tty_signals.h"
+#include "terminal/tty_terminal.h"
 
 namespace quill {
 
@@ -44,68 +45,84 @@ void report(const char* programName, const std::string& message,
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
 
-// Starts the program that the dialogue asked for. Returns only when it could not be started,
-// with the exit status.
-int handOver(const char* programName, const Next& next, TtyTerminal& terminal) {
+}  // namespace
+
+int handOver(const char* programName, const Next& next, TtyTerminal& terminal,
+             const HandOverSeams& seams) {
   const bool toError = isErrorProgram(next.program);
+  // Blocked before the search, so that no signal falls between a look at what was recorded and
+  // the block; from here on one waits, pending, until it is taken below or by the next program.
+  const sigset_t held = handOverSignalSet();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  auto endHere = [&](int status) {
+    dropHandOverMark();
+    terminal.leave(Leave::Restore);
+    return status;
+  };
   // The fault program may come from anywhere on PATH; the programs of the system only from the
   // folder this one was started from.
   std::string reason = "not found";
   std::string folder;
-  try {
-    folder = selfFolder();
-  } catch (const Fault& fault) {
-    reason = fault.what();
+  if (seams.folder) {
+    folder = *seams.folder;
+  } else {
+    try {
+      folder = selfFolder();
+    } catch (const Fault& fault) {
+      reason = fault.what();
+    }
   }
   const std::optional<std::string> path = findProgram(next.program, folder, toError);
-  // The ending signals stay blocked across the exec of a hand-over to a program of the system, so
-  // that one arriving in between is not lost with the terminal half handed over: the next program
-  // takes it at its start, once it can put the terminal back.
-  const sigset_t ending = endingSignalSet();
+  if (seams.beforeExec) seams.beforeExec();
+  // A signal recorded before the block, or pending since: the program ends, or stops first.
+  if (const int status = terminal.takeHeldSignals(); status != 0) return endHere(status);
   if (path) {
-    // `error` is not ours: it gets the terminal as it was, and the signals unblocked. A program
-    // of the system gets it set up, with the mark that says so.
-    if (!toError) {
-      sigprocmask(SIG_BLOCK, &ending, nullptr);
-      leaveHandOverMark();
-    }
+    // `error` is not ours: it gets the terminal as it was, and the signals as they were. A
+    // program of the system gets it set up, with the mark that says so.
+    if (!toError) leaveHandOverMark();
     terminal.leave(toError ? Leave::Restore : Leave::KeepPicture);
+    // The leave's last bytes may have waited for the terminal with the ending signals let in.
+    if (const int sig = recordedEndingSignal(); sig != 0) return endHere(128 + sig);
+    if (toError) sigprocmask(SIG_SETMASK, &before, nullptr);
     execProgram(*path);
     reason = reasonOf(errno);
     dropHandOverMark();
   }
   terminal.leave(Leave::Restore);
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   std::string message = "cannot start " + next.program + ": " + reason;
   if (next.fault) message += "; the fault was: " + *next.fault;
   report(programName, message, &terminal);
   return 1;
 }
 
-}  // namespace
-
 int runProgram(const char* programName, const Dialogue& dialogue) {
-  // Of the locale only the character set matters (UTF-8 glyphs or ASCII stand-ins); the device
-  // reads it from the locale's name, since loading the locale costs a dozen system calls.
+  // SIGCHLD ignored by a parent (trap '' CHLD) stays ignored through exec, and then the kernel
+  // collects lp and its status is lost: the printer needs the default.
+  std::signal(SIGCHLD, SIG_DFL);
   catchQuietSignals();
   // Taken before anything else, so that nothing this program starts inherits it.
   const bool handedOver = takeHandOverMark();
+  // The terminal's handlers first, then the signals that a hand-over held back across the exec
+  // let in, before anything that could wait (the terminfo read among them): one that came in
+  // between is recorded now, and acted on at the first wait, once the terminal is set up to be
+  // put back.
+  catchTerminalSignals();
+  const sigset_t held = handOverSignalSet();
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
 
   std::unique_ptr<TtyTerminal> terminal;
-  const sigset_t ending = endingSignalSet();
   try {
     terminal = TtyTerminal::open(handedOver);
   } catch (const std::exception& e) {
+    releaseTerminalSignals();
     report(programName, e.what());
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     return 1;
   }
-  // The terminal now records the ending signals; one that came during the hand-over from the
-  // program before is taken now and ends this one at its first wait.
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
   LpPrinter printer;
-  FileStore files(printer);
+  FileStore files;
   Console console(*terminal);
   // Every way out closes the files and hands an unfinished print job to the queue first.
   auto shutDown = [&](Leave how) {
@@ -115,7 +132,7 @@ int runProgram(const char* programName, const Dialogue& dialogue) {
   };
 
   try {
-    const Next next = dialogue(console, files);
+    const Next next = dialogue(console, files, printer);
     if (next.isEnd()) {
       shutDown(Leave::Restore);
       return 0;

@@ -1,10 +1,13 @@
 // The key decoder: control bytes, UTF-8 characters, CSI, SS3 and Linux-console sequences, and
 // Alt-prefixed keys, with a lone ESC settled by the times the caller gives.
-#include "keys.h"
+#include "model/keys.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
-#include "cp437.h"
+#include "model/cp437.h"
 
 namespace quill {
 namespace {
@@ -142,6 +145,7 @@ Key csiKey(std::string_view params, unsigned char final) {
     if (i == 0) return unknown();
     return tildeKey(n);
   }
+  if (final == 'Z') return Key::named(KeyName::BackTab);
   if (auto key = letterKey(final)) return *key;
   return unknown();
 }
@@ -153,7 +157,7 @@ bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 }  // namespace
 
 std::optional<Key> KeyDecoder::feed(unsigned char byte, Time at) {
-  if (!held_.empty() && at - heldSince_ >= kEscDelay) ready_.push_back(settle());
+  if (!held_.empty() && at - heldSince_ >= escDelay_) ready_.push_back(settle());
   std::optional<Key> key = take(byte);
   if (!held_.empty()) heldSince_ = at;
   if (ready_.empty()) return key;
@@ -170,7 +174,7 @@ std::optional<Key> KeyDecoder::noByteBy(Time now) {
     ready_.erase(ready_.begin());
     return key;
   }
-  if (!held_.empty() && now - heldSince_ >= kEscDelay) return settle();
+  if (!held_.empty() && now - heldSince_ >= escDelay_) return settle();
   return std::nullopt;
 }
 
@@ -191,6 +195,7 @@ std::optional<Key> KeyDecoder::take(unsigned char byte) {
       return std::nullopt;
     }
     if (byte < 0x80) return asciiKey(byte);
+    if (eightBit_ != nullptr) return eightBitKey(byte, false);
     const int length = utf8Length(byte);
     if (length == 0) return unknown();  // a stray continuation byte or a byte UTF-8 never uses
     held_.push_back(static_cast<char>(byte));
@@ -209,6 +214,10 @@ std::optional<Key> KeyDecoder::take(unsigned char byte) {
     if (byte < 0x80) {
       held_.clear();
       return Key::named(KeyName::Alt, byte);
+    }
+    if (eightBit_ != nullptr) {
+      held_.clear();
+      return eightBitKey(byte, true);
     }
     const int length = utf8Length(byte);
     if (length == 0) return restart(byte);
@@ -273,12 +282,27 @@ std::optional<Key> KeyDecoder::finishUtf8(unsigned char byte) {
   return Key::character(ch);
 }
 
+Key KeyDecoder::eightBitKey(unsigned char byte, bool alt) const {
+  const char32_t ch = (*eightBit_)[byte - 0x80];
+  if (ch == 0) return unknown();  // a byte the set leaves unused, or a C1 control
+  return alt ? Key::named(KeyName::Alt, static_cast<int>(ch)) : Key::character(ch);
+}
+
 Key KeyDecoder::settle() {
   // A lone ESC is ESC; a sequence or a character cut off by the quiet line is an unknown key.
   const bool loneEsc = held_.size() == 1 && static_cast<unsigned char>(held_[0]) == kEsc;
   held_.clear();
   utf8Left_ = 0;
   return loneEsc ? Key::named(KeyName::Escape) : unknown();
+}
+
+std::chrono::milliseconds escDelayFrom(const char* value, std::chrono::milliseconds absent) {
+  if (value == nullptr || *value == '\0') return absent;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(value, &end, 0);
+  if (errno != 0 || end == value || *end != '\0' || ms < 0 || ms > INT_MAX) return absent;
+  return std::chrono::milliseconds(ms);
 }
 
 namespace {
@@ -335,6 +359,8 @@ const char* nameText(KeyName name) {
       return "Alt-";
     case KeyName::Unknown:
       return "Unknown";
+    case KeyName::BackTab:
+      return "BackTab";
   }
   return "?";
 }

@@ -1,12 +1,12 @@
 // Painter: the ECMA-48 bytes that bring the terminal from its front buffer to a Screen.
-#include "painter.h"
+#include "model/painter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <utility>
 
-#include "cp437.h"
+#include "model/cp437.h"
 
 namespace quill {
 namespace {
@@ -22,15 +22,27 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kEraseToEnd = 5;
 constexpr int kEraseInside = 12;
 
-std::size_t indexOf(int row, int col) {
-  return static_cast<std::size_t>((row - 1) * Screen::kCols + (col - 1));
+std::size_t indexOf(int row, int col, int cols) {
+  return static_cast<std::size_t>((row - 1) * cols + (col - 1));
 }
 
 bool isBlank(const Cell& cell) { return cp437::showsBlank(cell.ch); }
 
 // Two cells look the same: the same glyph in the same pair.
 bool looksSame(const Cell& a, const Cell& b) {
-  return a.pair == b.pair && (a.ch == b.ch || cp437::glyph(a.ch) == cp437::glyph(b.ch));
+  if (!(a.pair == b.pair) || a.cut != b.cut) return false;
+  return a.cut || a.ch == b.ch || cp437::glyph(a.ch) == cp437::glyph(b.ch);
+}
+
+// The mark of a cut text, and what shows it without UTF-8.
+constexpr char32_t kCutMark = U'\u2026';  // …
+constexpr char kCutStandIn = '>';
+
+// The style attributes of a pair, after an SGR 0 or a first paint: ";4" for underline, ";7" for
+// reverse video. Nothing for the four programs' pairs, which have no style.
+void appendStyle(std::string& out, std::uint8_t style) {
+  if (style & Pair::kUnderline) out += ";4";
+  if (style & Pair::kReverse) out += ";7";
 }
 
 // The sequences are appended to the paint's bytes in place: a paint of every cell sends a few
@@ -98,6 +110,7 @@ void appendSgr(std::string& out, Pair pair, const Capabilities& caps) {
   appendFg(out, pair.fg, caps);
   out += ';';
   appendBg(out, pair.bg);
+  appendStyle(out, pair.style);
   out += 'm';
 }
 
@@ -142,8 +155,16 @@ class Frame {
       : screen_(screen), caps_(caps), pen_(pen), penKnown_(penKnown), row_(row), col_(col) {}
 
   void glyph(const Cell& cell) {
-    if (caps_.utf8) {
+    if (cell.cut) {
+      if (caps_.utf8) {
+        cp437::appendUtf8(out_, kCutMark);
+      } else {
+        out_ += kCutStandIn;
+      }
+    } else if (caps_.utf8) {
       cp437::appendUtf8(out_, cp437::glyph(cell.ch));
+    } else if (caps_.eightBit) {
+      out_ += cp437::showIn(*caps_.eightBit, cell.ch);
     } else {
       out_ += cp437::asciiStandIn(cell.ch);
     }
@@ -151,11 +172,13 @@ class Frame {
 
   void setPen(Pair pair) {
     if (penKnown_ && pen_ == pair) return;
-    if (!penKnown_) {
+    if (!penKnown_ || pen_.style != pair.style) {
+      // From SGR 0: the style goes with the colours.
       out_ += "\x1b[0;";
       appendFg(out_, pair.fg, caps_);
       out_ += ';';
       appendBg(out_, pair.bg);
+      appendStyle(out_, pair.style);
       out_ += 'm';
     } else if (pen_.fg != pair.fg && pen_.bg != pair.bg) {
       appendSgr(out_, pair, caps_);
@@ -174,7 +197,7 @@ class Frame {
 
   // Puts the terminal cursor at (row, col) by the shortest of: writing the unchanged cells in
   // between (when they are in the pen's pair), a relative move along the row, or CUP.
-  void moveTo(int row, int col, std::array<Cell, Screen::kRows * Screen::kCols>& front) {
+  void moveTo(int row, int col, std::vector<Cell>& front) {
     if (row_ == row && col_ == col) return;
     const int absolute = cupLength(row, col);
     if (row_ == row && col_ >= 1) {
@@ -190,7 +213,8 @@ class Frame {
           glyph(cell);
         }
         if (same && out_.size() - mark <= best) {
-          for (int c = col_; c < col; ++c) front[indexOf(row, c)] = screen_.at(row, c);
+          for (int c = col_; c < col; ++c)
+            front[indexOf(row, c, screen_.cols())] = screen_.at(row, c);
           col_ = col;
           return;
         }
@@ -212,12 +236,12 @@ class Frame {
     jumped_ = true;
   }
 
-  // Writes one cell at the cursor; the cursor goes on one cell, or stays in column 80.
+  // Writes one cell at the cursor; the cursor goes on one cell, or stays in the last column.
   void write(int row, int col, const Cell& cell) {
     setPen(cell.pair);
     glyph(cell);
     row_ = row;
-    col_ = std::min(col + 1, static_cast<int>(Screen::kCols));
+    col_ = std::min(col + 1, screen_.cols());
     wrote_ = true;
   }
 
@@ -253,8 +277,8 @@ Pair commonestBlankPair(const Screen& screen) {
   std::array<int, 16 * 8> count{};
   Pair best = screen.at(1, 1).pair;
   int bestCount = 0;
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    for (int c = 1; c <= screen.cols(); ++c) {
       const Cell& cell = screen.at(r, c);
       if (!isBlank(cell)) continue;
       const int n = ++count[static_cast<std::size_t>((cell.pair.fg & 15) * 8 + (cell.pair.bg & 7))];
@@ -270,6 +294,13 @@ Pair commonestBlankPair(const Screen& screen) {
 }  // namespace
 
 std::string Painter::paint(const Screen& screen) {
+  const int cols = screen.cols();
+  if (frontRows_ != screen.rows() || frontCols_ != cols) {
+    frontRows_ = screen.rows();
+    frontCols_ = cols;
+    front_.assign(static_cast<std::size_t>(frontRows_) * static_cast<std::size_t>(cols), Cell{});
+    valid_ = false;
+  }
   bool full = !valid_;
   if (full) {
     penKnown_ = false;
@@ -280,45 +311,48 @@ std::string Painter::paint(const Screen& screen) {
   }
   Frame frame(screen, caps_, pen_, penKnown_, curRow_, curCol_);
   if (full) frame.out().reserve(4096);
-  if (full && caps_.bce && windowExact_) {
+  const bool overPicture = full && overPicture_;
+  if (full) overPicture_ = false;
+  if (full && caps_.bce && windowExact_ && !overPicture) {
     // One erase of the whole window, then only the cells that differ from it.
     const Pair blank = commonestBlankPair(screen);
     frame.setPen(blank);
     frame.out() += "\x1b[2J";
-    fillCells(front_, Cell{' ', blank});
+    fillCells(front_, cols, Cell{' ', blank});
     full = false;
   }
 
   // The cells row by row, as the screen and the front buffer both hold them.
   const Cell* const cells = screen.cells();
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    const Cell* const row = cells + indexOf(r, 1);
-    const Cell* const frontRow = front_.data() + indexOf(r, 1);
-    for (int c = 1; c <= Screen::kCols; ++c) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    const Cell* const row = cells + indexOf(r, 1, cols);
+    const Cell* const frontRow = front_.data() + indexOf(r, 1, cols);
+    for (int c = 1; c <= cols; ++c) {
       const Cell& cell = row[c - 1];
       if (!full && looksSame(frontRow[c - 1], cell)) continue;
-      if (caps_.bce && isBlank(cell)) {
+      if (caps_.bce && isBlank(cell) && !cell.cut && cell.pair.style == 0) {
         int end = c;
         int changed = 1;
-        while (end < Screen::kCols) {
+        while (end < cols) {
           const Cell& next = row[end];
-          if (!isBlank(next) || !(next.pair == cell.pair)) break;
+          if (!isBlank(next) || next.cut || !(next.pair == cell.pair)) break;
           ++end;
           if (full || !looksSame(frontRow[end - 1], next)) ++changed;
         }
         const int n = end - c + 1;
-        if (changed >= (end == Screen::kCols ? kEraseToEnd : kEraseInside)) {
+        if (changed >= (end == cols ? kEraseToEnd : kEraseInside)) {
           frame.moveTo(r, c, front_);
           frame.setPen(cell.pair);
           frame.erase(n);
-          std::copy(row + (c - 1), row + end, front_.begin() + indexOf(r, c));
+          std::copy(row + (c - 1), row + end,
+                    front_.begin() + static_cast<std::ptrdiff_t>(indexOf(r, c, cols)));
           c = end;
           continue;
         }
       }
       frame.moveTo(r, c, front_);
       frame.write(r, c, cell);
-      front_[indexOf(r, c)] = cell;
+      front_[indexOf(r, c, cols)] = cell;
     }
   }
 

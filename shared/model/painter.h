@@ -3,18 +3,23 @@
 // terminal model.
 #pragma once
 
-#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "screen.h"
+#include "model/cp437.h"
+#include "model/screen.h"
 
 namespace quill {
 
 struct Capabilities {
   int colours = 8;   // terminfo `colors`: 16 or more gives bright foregrounds as SGR 90-97
   bool bce = false;  // terminfo `bce`: erasing fills with the current background
-  bool utf8 = true;  // glyphs as UTF-8; otherwise ASCII stand-ins
+  bool utf8 = true;  // glyphs as UTF-8; otherwise as below
+  // Without UTF-8: the locale's 8-bit character set, whose glyphs are shown as its bytes; without
+  // one (ASCII), every glyph beyond ASCII as its stand-in.
+  std::optional<cp437::EightBitSet> eightBit;
 };
 
 class Painter {
@@ -24,11 +29,16 @@ class Painter {
   // The bytes that take the terminal from what it shows to `screen`: only changed cells, the
   // cursor moved only where the next cell is not adjacent, colours set only where they change,
   // the cursor left at the screen's cursor and, when anything is sent, the colours at the
-  // screen's current pair. The first paint (and the one after invalidate()) paints every cell.
+  // screen's current pair. The first paint (and the one after invalidate(), or after the
+  // screen's size changed) paints every cell.
   // Sending nothing when nothing changed.
   std::string paint(const Screen& screen);
   // Forgets what the terminal shows, so the next paint paints every cell.
   void invalidate() { valid_ = false; }
+  // The terminal shows a picture that the next paint of every cell overwrites cell by cell: that
+  // paint sends no erase of the whole window first, so no frame ever shows the window erased
+  // before its cells come (a terminal may show the erase on its own).
+  void paintOverPicture() { overPicture_ = true; }
   // Whether the terminal's window is exactly the screen's size. Then a paint of every cell with
   // bce starts with one erase of the whole window in the commonest blank colours; on a larger
   // window that erase would colour cells outside the screen, so blanks are erased run by run.
@@ -54,7 +64,10 @@ class Painter {
   Capabilities caps_;
   bool valid_ = false;
   bool windowExact_ = false;
-  std::array<Cell, Screen::kRows * Screen::kCols> front_{};
+  bool overPicture_ = false;
+  std::vector<Cell> front_;
+  int frontRows_ = 0;  // the size of the screen front_ holds
+  int frontCols_ = 0;
   Pair pen_{};  // the terminal's current colours
   bool penKnown_ = false;
   int curRow_ = 0;  // where the terminal's cursor stands (0 when unknown)

@@ -1,5 +1,5 @@
 // Screen: cells, cursor and pair of the text screen; writing with deferred wrap, scrolling.
-#include "screen.h"
+#include "model/screen.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,19 +12,35 @@ std::string numberItem(long long n) {
   return " " + digits + " ";
 }
 
-void fillCells(std::array<Cell, Screen::kRows * Screen::kCols>& cells, Cell cell) {
+std::string matchHeading(long long number) { return "MATCH #" + numberItem(number); }
+
+std::string reportLine(std::string_view name, std::string_view answer) {
+  std::string line;
+  line.reserve(name.size() + 2 + answer.size());
+  line.append(name).append(": ").append(answer);
+  return line;
+}
+
+void fillCells(std::vector<Cell>& cells, int cols, Cell cell) {
   // One row cell by cell, the others copied from it: a copy runs many bytes at a time, and every
   // program fills whole screens as it starts.
-  std::fill(cells.begin(), cells.begin() + Screen::kCols, cell);
-  for (auto row = cells.begin() + Screen::kCols; row != cells.end(); row += Screen::kCols) {
-    std::copy(cells.begin(), cells.begin() + Screen::kCols, row);
+  if (cells.empty()) return;
+  const auto width = static_cast<std::ptrdiff_t>(cols);
+  std::fill(cells.begin(), cells.begin() + width, cell);
+  for (auto row = cells.begin() + width; row != cells.end(); row += width) {
+    std::copy(cells.begin(), cells.begin() + width, row);
   }
 }
 
-Screen::Screen() { fillCells(cells_, Cell{' ', pair_}); }
+Screen::Screen(int rows, int cols)
+    : rows_(std::max(rows, 1)),
+      cols_(std::max(cols, 1)),
+      cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)) {
+  fillCells(cells_, cols_, Cell{' ', pair_});
+}
 
 void Screen::clear() {
-  fillCells(cells_, Cell{' ', pair_});
+  fillCells(cells_, cols_, Cell{' ', pair_});
   row_ = 1;
   col_ = 1;
   wrapPending_ = false;
@@ -36,8 +52,8 @@ void Screen::setColours(int fg, int bg) {
 }
 
 void Screen::move(int row, int col) {
-  row_ = std::clamp(row, 1, kRows);
-  col_ = std::clamp(col, 1, kCols);
+  row_ = std::clamp(row, 1, rows_);
+  col_ = std::clamp(col, 1, cols_);
   wrapPending_ = false;
 }
 
@@ -45,7 +61,7 @@ void Screen::write(std::string_view bytes) {
   for (const char c : bytes) {
     if (wrapPending_) endLine();
     cells_[indexOf(row_, col_)] = Cell{static_cast<unsigned char>(c), pair_};
-    if (col_ == kCols) {
+    if (col_ == cols_) {
       wrapPending_ = true;
     } else {
       ++col_;
@@ -56,7 +72,7 @@ void Screen::write(std::string_view bytes) {
 void Screen::endLine() {
   wrapPending_ = false;
   col_ = 1;
-  if (row_ == kRows) {
+  if (row_ == rows_) {
     scrollUp();
   } else {
     ++row_;
@@ -75,7 +91,7 @@ void Screen::eraseBack() {
     --col_;
   } else if (row_ > 1) {
     --row_;
-    col_ = kCols;
+    col_ = cols_;
   } else {
     return;  // row 1, column 1: nothing before it
   }
@@ -83,14 +99,20 @@ void Screen::eraseBack() {
 }
 
 std::string Screen::rowText(int row) const {
-  std::string text(kCols, ' ');
-  for (int c = 1; c <= kCols; ++c) text[static_cast<std::size_t>(c - 1)] = at(row, c).ch;
+  std::string text(static_cast<std::size_t>(cols_), ' ');
+  for (int c = 1; c <= cols_; ++c) text[static_cast<std::size_t>(c - 1)] = at(row, c).ch;
   return text;
 }
 
+void Screen::put(int row, int col, Cell cell) {
+  if (row < 1 || row > rows_ || col < 1 || col > cols_) return;
+  cells_[indexOf(row, col)] = cell;
+}
+
 void Screen::scrollUp() {
-  std::move(cells_.begin() + kCols, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', pair_});
+  const auto width = static_cast<std::ptrdiff_t>(cols_);
+  std::move(cells_.begin() + width, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - width, cells_.end(), Cell{' ', pair_});
 }
 
 }  // namespace quill
