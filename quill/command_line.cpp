@@ -1,151 +1,122 @@
-// quill's command line with CLI11: one subcommand each for check, find, export, import, edit and
-// remove; every failure reported on standard error and turned into exit status 2.
+// quill's command line with CLI11: the list of subcommands, each declared in its own file of
+// commands/, and what turns every failure into a message on standard error and exit status 2.
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "failure.h"
-#include "fault.h"
+#include "base/fault.h"
+#include "commands/command.h"
+#include "core/failure.h"
+#include "core/safe_write.h"
 
 namespace quill::cli {
 namespace {
 
-constexpr const char* kVersion = "quill (Quillorant 2.1)";
-
 void report(const std::string& message) { std::fprintf(stderr, "quill: %s\n", message.c_str()); }
 
-// The options every subcommand has.
-CLI::App* subcommand(CLI::App& app, const char* name, const char* description,
-                     CommonOptions& common) {
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->set_version_flag("--version", kVersion);
-  sub->add_flag("-q,--quiet", common.quiet, "Show no progress line on big files");
-  return sub;
+bool isQuietFlag(const std::string& arg) { return arg == "-q" || arg == "--quiet"; }
+
+// The arguments as the parser takes them: an option every subcommand has (-q) may come before
+// the subcommand's name too, and is moved after it.
+std::vector<std::string> ordered(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::size_t first = 0;
+  while (first < args.size() && isQuietFlag(args[first])) ++first;
+  if (first == 0 || first == args.size() || args[first].rfind('-', 0) == 0) return args;
+  std::vector<std::string> out;
+  out.push_back(args[first]);
+  out.insert(out.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first));
+  out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(first) + 1, args.end());
+  return out;
 }
 
-void databaseArguments(CLI::App* sub, std::string& fieldFile, std::string& answerFile) {
-  sub->add_option("FIELDFILE", fieldFile, "The field file: the ten field names")->required();
-  sub->add_option("ANSWERFILE", answerFile, "The answer file: the records")->required();
+// Refuses a first argument that is no option and no subcommand, naming it.
+void requireKnownSubcommand(const CLI::App& app, const std::vector<std::string>& args) {
+  if (args.empty() || args.front().empty() || args.front().front() == '-') return;
+  std::string names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->check_name(args.front())) return;
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+  }
+  throw Failure("\"" + shownName(args.front()) + "\" is not a subcommand of quill (" + names +
+                "); run quill --help for more");
 }
 
-const std::vector<std::string> kFormats = {"csv", "tsv", "jsonl"};
+// The text without the blanks that end its lines: newer CLI11 ends each description with one,
+// which would take a line of 80 columns to 81.
+std::string withoutTrailingBlanks(const std::string& text) {
+  std::string result;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    const bool lineEnd = end != std::string::npos;
+    if (!lineEnd) end = text.size();
+    std::size_t last = end;
+    while (last > from && text[last - 1] == ' ') --last;
+    result.append(text, from, last - from);
+    if (lineEnd) result += '\n';
+    from = end + 1;
+  }
+  return result;
+}
 
-// A whole number from 1 up (a line number, a limit).
-const CLI::Validator kCountingNumber(
-    [](std::string& text) -> std::string {
-      const bool digits = !text.empty() && text.size() < 19 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
-      if (digits && std::stoll(text) > 0) return {};
-      return "\"" + shownName(text) + "\" is not a number from 1 up";
-    },
-    "N>0", "counting number");
+// What --help and --version print, written through the checked output, so that a full disk or
+// a closed pipe is a failure and not a silent success.
+int printed(CLI::App& app, const CLI::ParseError& e) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = app.exit(e, out, err);
+  writeToStandardOutput(withoutTrailingBlanks(out.str()));
+  std::fputs(err.str().c_str(), stderr);
+  return status;
+}
 
-}  // namespace
-
-int run(int argc, char** argv) {
+// Declares the subcommands and parses the arguments, then runs the one given. Throws what the
+// set-up, the parse or the run throws.
+int parseAndRun(int argc, char** argv) {
   CLI::App app{
-      "quill: a Quillorant database (a field file and an answer file) from the command line.\n"
+      "quill: a Quillorant database (a field file and an answer file) from the command\n"
+      "line.\n"
       "Exit status: 0 done, 1 problems found (check) or no match (find), 2 an error."};
   app.name("quill");
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
+  // Names in a column narrow enough that every description fits in 80 columns; the
+  // subcommands take this formatter when they are added.
+  app.get_formatter()->column_width(24);
 
-  CommonOptions common;
-  std::string fieldFile;
-  std::string answerFile;
-
-  CLI::App* check =
-      subcommand(app, "check", "List every problem of a field file and an answer file", common);
-  check->add_option("FIELDFILE", fieldFile, "The field file")->required();
-  check->add_option("ANSWERFILE", answerFile, "The answer file");
-
-  FindOptions find;
-  std::string match;
-  CLI::App* findCmd = subcommand(
-      app, "find", "Print the records whose answer in one field equals a value exactly", common);
-  databaseArguments(findCmd, fieldFile, answerFile);
-  findCmd->add_option("FIELD=VALUE", match, "FIELD: number 1 to 10 or a unique field name")
-      ->required();
-  findCmd->add_option("--format", find.format, "Rows (first column LINE) instead of reports")
-      ->check(CLI::IsMember(kFormats));
-  findCmd->add_option("--limit", find.limit, "Stop after N matches")->check(kCountingNumber);
-
-  std::string exportFormat = "csv";
-  std::string output = "-";
-  CLI::App* exportCmd =
-      subcommand(app, "export", "Write every record in UTF-8 as CSV, TSV or JSON Lines", common);
-  databaseArguments(exportCmd, fieldFile, answerFile);
-  exportCmd->add_option("--format", exportFormat, "csv (default), tsv or jsonl")
-      ->check(CLI::IsMember(kFormats));
-  exportCmd->add_option("-o,--output", output, "Write to FILE (all or nothing); - for stdout");
-
-  ImportOptions import;
-  CLI::App* importCmd =
-      subcommand(app, "import",
-                 "Add rows (as export writes them) as records at the end, all or nothing", common);
-  databaseArguments(importCmd, fieldFile, answerFile);
-  importCmd->add_option("FILE", import.input, "The rows; - (default) for standard input");
-  importCmd->add_option("--format", import.format, "csv (default), tsv or jsonl")
-      ->check(CLI::IsMember(kFormats));
-  importCmd->add_flag("--no-header", import.noHeader,
-                      "No header row: values by position (jsonl: in key order)");
-
-  RewriteOptions rewrite;
-  const auto rewriteOptions = [&](CLI::App* sub) {
-    sub->add_flag("-n,--dry-run", rewrite.dryRun, "Print the records instead; write nothing");
-    sub->add_flag("--no-backup", rewrite.noBackup, "Keep no copy of the old file as ANSWERFILE~");
-  };
-
-  long long editLine = 0;
-  std::vector<std::string> assignments;
-  CLI::App* edit = subcommand(app, "edit", "Change answers of the record at LINE", common);
-  databaseArguments(edit, fieldFile, answerFile);
-  edit->add_option("LINE", editLine, "The record's line number (as check and find print it)")
-      ->required()
-      ->check(kCountingNumber);
-  edit->add_option("FIELD=VALUE", assignments, "The new answers")->required();
-  rewriteOptions(edit);
-
-  std::vector<long long> removeLines;
-  std::string where;
-  CLI::App* remove =
-      subcommand(app, "remove", "Remove the records at LINEs, or those matching --where", common);
-  databaseArguments(remove, fieldFile, answerFile);
-  CLI::Option* linesOption =
-      remove->add_option("LINE", removeLines, "Line numbers")->check(kCountingNumber);
-  CLI::Option* whereOption =
-      remove->add_option("--where", where, "FIELD=VALUE: every record that find would print");
-  linesOption->excludes(whereOption);
-  rewriteOptions(remove);
-
+  const std::vector<Command> commands = {addCheck(app),  addFind(app), addExport(app),
+                                         addImport(app), addEdit(app), addRemove(app),
+                                         addView(app)};
+  std::vector<std::string> args = ordered(argc, argv);
+  requireKnownSubcommand(app, args);
+  // The parser takes them last first.
+  std::reverse(args.begin(), args.end());
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    if (e.get_exit_code() == 0) return printed(app, e);  // --help, --version
     report(e.what());
     std::fprintf(stderr, "Run quill --help (or quill SUBCOMMAND --help) for more.\n");
     return kFailed;
   }
+  for (const Command& command : commands) {
+    if (command.app->parsed()) return command.run();
+  }
+  return kFailed;  // require_subcommand leaves no way here
+}
 
+}  // namespace
+
+int run(int argc, char** argv) {
   try {
-    if (check->parsed()) return runCheck(fieldFile, answerFile, common);
-    if (findCmd->parsed()) return runFind(fieldFile, answerFile, match, find, common);
-    if (exportCmd->parsed()) return runExport(fieldFile, answerFile, exportFormat, output, common);
-    if (importCmd->parsed()) return runImport(fieldFile, answerFile, import, common);
-    if (edit->parsed()) {
-      return runEdit(fieldFile, answerFile, editLine, assignments, rewrite, common);
-    }
-    if (remove->parsed()) {
-      if (removeLines.empty() && where.empty()) {
-        throw Failure("remove needs the LINEs to remove or --where FIELD=VALUE");
-      }
-      return runRemove(fieldFile, answerFile, removeLines, where, rewrite, common);
-    }
+    return parseAndRun(argc, argv);
   } catch (const Failure& e) {
     if (e.placed()) {
       std::fprintf(stderr, "%s\n", e.what());
@@ -155,6 +126,7 @@ int run(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     report(outOfMemory().what());
   } catch (const std::exception& e) {
+    // A Fault, or an error of the command line's own set-up (CLI11 refusing a declaration).
     report(e.what());
   }
   return kFailed;

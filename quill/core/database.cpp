@@ -1,0 +1,38 @@
+// Opening a database: the field names through the item reader, the answer file beside them.
+#include "core/database.h"
+
+#include <sys/stat.h>
+
+#include "core/failure.h"
+#include "files/same_file.h"
+
+namespace quill::cli {
+
+FieldNames readNames(OpenFile& field) {
+  FieldNames names;
+  field.readItemsInto(names.data(), kFieldCount);
+  return names;
+}
+
+void requireTwoFiles(int fieldFd, int answerFd, const std::string& fieldFile,
+                     const std::string& answerFile) {
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(fieldFd, &a) == 0 && ::fstat(answerFd, &b) == 0 && sameFile(a, b)) {
+    throw Failure("the answer file \"" + shownName(answerFile) + "\" is the field file \"" +
+                  shownName(fieldFile) + "\"");
+  }
+}
+
+Database openDatabase(const std::string& fieldFile, const std::string& answerFile) {
+  Database db;
+  db.fieldFile = fieldFile;
+  db.answerFile = answerFile;
+  db.field = std::make_unique<OpenFile>(Mode::Input, fieldFile, "field file");
+  db.names = readNames(*db.field);
+  db.answers = std::make_unique<OpenFile>(Mode::Input, answerFile, "answer file");
+  requireTwoFiles(db.field->descriptor(), db.answers->descriptor(), fieldFile, answerFile);
+  return db;
+}
+
+}  // namespace quill::cli

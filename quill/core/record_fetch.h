@@ -1,0 +1,41 @@
+// RecordFetcher: record lines read back from the answer file in an order of their own (a sort's),
+// a batch at a time: each batch's lines are read in file order, in large reads, into a buffer of
+// bounded size, then handed on in the batch's order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_sort.h"
+
+namespace quill::cli {
+
+class RecordFetcher {
+ public:
+  // `each` gets every record given to add, in that order, with its line's bytes. `budget` bounds
+  // the bytes of lines held at once (a longer line is held alone).
+  RecordFetcher(int fd, std::string name, std::size_t budget,
+                std::function<void(const SortedRecord&, std::string_view)> each);
+
+  // Throws Fault on a failed read.
+  void add(const SortedRecord& record);
+  // Hands on what is left.
+  void finish();
+
+ private:
+  void fetchBatch();
+
+  int fd_;
+  std::string name_;
+  std::size_t budget_;
+  std::function<void(const SortedRecord&, std::string_view)> each_;
+  std::vector<SortedRecord> batch_;
+  std::size_t batchBytes_ = 0;
+  std::vector<std::size_t> at_;  // where each record of the batch is in held_
+  std::string held_;
+  std::string chunk_;
+};
+
+}  // namespace quill::cli

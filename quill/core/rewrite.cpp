@@ -1,0 +1,195 @@
+// AnswerRewrite: the lock (flock, the one QXSTART takes for each append), the check that the
+// locked file is still the file of that name, the new file and its rename, the backup.
+#include "core/rewrite.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "base/fault.h"
+#include "base/open_flags.h"
+#include "base/owned_fd.h"
+#include "core/database.h"
+#include "core/failure.h"
+#include "core/records.h"
+#include "core/safe_write.h"
+#include "core/temporaries.h"
+#include "files/file_calls.h"
+#include "files/same_file.h"
+
+namespace quill::cli {
+namespace {
+
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+// A failed link(2) that says the file system makes no second link here (or not to this file):
+// the backup is a copy then.
+bool noHardLinks(int err) {
+  return err == EPERM || err == EXDEV || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+}  // namespace
+
+Fault unchanged(const std::exception& fault) {
+  return Fault(std::string(fault.what()) + "; nothing was changed");
+}
+
+AnswerRewrite::AnswerRewrite(const std::string& name, bool create, const FieldFileOf& field,
+                             std::chrono::milliseconds patience)
+    : name_(name), path_(resolvedPath(name)) {
+  try {
+    openLocked(create, patience);
+    if (field.fd >= 0) requireTwoFiles(field.fd, oldFile(), field.name, name_);
+    refuseUnwritable();
+    removeStaleTemporaries(field.fd);
+    makeNewFile();
+  } catch (const Fault& e) {
+    abandon();
+    throw unchanged(e);
+  } catch (...) {
+    abandon();
+    throw;
+  }
+}
+
+void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    // A missing file is made as QXSTART's first append would make it (beside the link that
+    // names it, the target of the link).
+    struct stat st {};
+    if (create && ::stat(path_.c_str(), &st) != 0 && errno == ENOENT) {
+      created_ = true;
+      try {
+        OpenFile made(Mode::Append, path_, "answer file");
+      } catch (...) {
+        removeIfMadeEmpty();
+        throw;
+      }
+    }
+    auto file = std::make_unique<OpenFile>(Mode::Input, path_, "answer file");
+    const int fd = file->descriptor();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) throw systemFault("cannot lock answer file", name_, errno);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw AnswerFileBusy(shownName(name_) +
+                             ": answer file is in use (another quill or QXSTART " +
+                             "holds its lock); nothing was changed");
+      }
+      std::this_thread::sleep_for(kLockRetry);
+    }
+    // A rewrite that held the lock before may have renamed a new file over this one.
+    if (sameFile(fd, path_)) {
+      oldFile_ = std::move(file);
+      return;
+    }
+  }
+}
+
+void AnswerRewrite::refuseUnwritable() const {
+  // What QXSTART's append would open; a file it could not append to is not replaced either.
+  const OwnedFd probe(
+      openForWriting(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | kOpenBaseFlags));
+  if (!probe) {
+    const int err = errno;
+    throw Failure(std::string("cannot rewrite answer file ") + quotedName(name_) + ": " +
+                  reasonOf(err) + " (QXSTART could not append to it either); nothing was changed");
+  }
+}
+
+void AnswerRewrite::removeStaleTemporaries(int fieldFd) const {
+  // Under this lock no other rewrite of the file runs: a temporary of its names is a stopped
+  // rewrite's. (Import's own, made before the lock, has no name any more by now, or loses it.)
+  for (const std::string& path : temporariesBeside(path_)) {
+    struct stat st {};
+    struct stat field {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    if (fieldFd >= 0 && ::fstat(fieldFd, &field) == 0 && sameFile(st, field)) continue;
+    ::unlink(path.c_str());
+  }
+}
+
+void AnswerRewrite::makeNewFile() {
+  new_ = TempFile::beside(path_, kNewPurpose);
+  struct stat old {};
+  if (::fstat(oldFile(), &old) != 0) throw systemFault("cannot read answer file", name_, errno);
+  takeModeAndOwner(new_.fd(), old, "cannot give the new file", name_);
+}
+
+AnswerRewrite::~AnswerRewrite() { abandon(); }
+
+void AnswerRewrite::abandon() noexcept {
+  new_ = TempFile();
+  if (oldFile_ && created_ && !renamed_ && fileSize(oldFile()) == 0 && sameFile(oldFile(), path_)) {
+    // Made for this rewrite and still empty under the lock: the missing file stays missing.
+    ::unlink(path_.c_str());
+  }
+  oldFile_.reset();  // closing it releases the lock
+}
+
+void AnswerRewrite::removeIfMadeEmpty() const noexcept {
+  // Without the lock: a QXSTART that opened the empty file meanwhile finds it gone once it has
+  // the lock and opens the name again, so nothing typed is lost.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    ::unlink(path_.c_str());
+  }
+}
+
+void AnswerRewrite::complete(const std::function<void()>& write, bool backup) {
+  try {
+    write();
+    commit(backup);
+  } catch (const Fault& e) {
+    if (!renamed_) throw unchanged(e);
+    throw Fault(std::string(e.what()) + "; the new answer file is in place, but a crash now " +
+                "could bring the old one back");
+  }
+}
+
+void AnswerRewrite::commit(bool backup) {
+  syncFile(new_.fd(), name_);
+  if (backup) keepBackup();
+  try {
+    new_.commitAs(path_);
+  } catch (...) {
+    renamed_ = new_.path().empty();  // the rename was done and the folder's sync failed
+    throw;
+  }
+  renamed_ = true;
+}
+
+void AnswerRewrite::keepBackup() {
+  // The old file itself becomes NAME~ (beside the file, where a link names it): a second link to
+  // it, renamed into place.
+  const std::string backupName = path_ + "~";
+  TempFile link = TempFile::beside(backupName, kBackupPurpose);
+  const std::string linkPath = link.path();
+  link.removeName();
+  const bool linked = fileCalls().link(path_.c_str(), linkPath.c_str()) == 0;
+  if (!linked && !noHardLinks(errno))
+    throw systemFault("cannot write the backup", backupName, errno);
+  if (linked) {
+    if (fileCalls().rename(linkPath.c_str(), backupName.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(linkPath.c_str());
+      throw systemFault("cannot write the backup", backupName, err);
+    }
+    return;
+  }
+  // No hard links here: a copy of the old bytes, with the old file's mode, owner and group.
+  TempFile copy = TempFile::beside(backupName, kBackupPurpose);
+  struct stat old {};
+  if (::fstat(oldFile(), &old) != 0) throw systemFault("cannot read answer file", name_, errno);
+  takeModeAndOwner(copy.fd(), old, "cannot give the backup", name_);
+  copyRange(oldFile(), 0, fileSize(oldFile()), copy.fd(), name_, backupName);
+  syncFile(copy.fd(), backupName);
+  copy.commitAs(backupName);
+}
+
+}  // namespace quill::cli

@@ -1,0 +1,74 @@
+// RowReader: rows of values read from CSV (RFC 4180), TSV (plain or with backslash escapes) or
+// JSON Lines (RFC 8259, one object a line) input, each row placed at the input line where it
+// begins. Memory stays bounded: a row of more than kMostColumns values, a value longer than any
+// answer can be, or a row longer than ten such values, is refused as soon as it is seen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/rows_out.h"
+
+namespace quill::cli {
+
+class RowReader {
+ public:
+  // Reads `fd` (not closed here), named `name` in messages. A UTF-8 byte-order mark at the start
+  // is skipped.
+  RowReader(Format format, int fd, std::string name);
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+
+  // Reads the next row into `values` (and, for JSON Lines, its keys into `keys`, in the order
+  // given); false at the end of the input. Blank lines are skipped. JSON strings, keys too, are
+  // checked to be UTF-8 without raw control bytes; a JSON number, true or false gives its text,
+  // null an empty value. Throws Failure, placed at the input line, for input that is not well
+  // formed.
+  bool next(std::vector<std::string>& values, std::vector<std::string>& keys);
+  // The input line where the last row began.
+  long long line() const { return rowLine_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int get();
+  int peek();
+  // True when no LF has come yet and none is in the rest of the buffer: a CR just read ends
+  // the lines of a file whose line ends are lone CRs.
+  bool loneCrLineEnds() const;
+  // Reads into the buffer after end_.
+  void readMore();
+  // Empties the buffer and reads into it; false at the end of the input.
+  bool fill();
+  [[noreturn]] void refuse(const std::string& what) const;
+  // As refuse, with the byte of the line where the fault begins.
+  [[noreturn]] void refuseAt(long long byte, const std::string& what) const;
+  void addChar(std::string& value, int c);
+  std::string& newValue(std::vector<std::string>& values, const char* what);
+  bool nextDelimited(std::vector<std::string>& values, char separator, bool quoting, bool escapes);
+  bool nextJson(std::vector<std::string>& values, std::vector<std::string>& keys);
+  void jsonString(std::string& out, const char* what);
+  void jsonUtf8(std::string& out, int lead, const char* what);
+  void jsonValue(std::string& out, std::size_t key);
+  void jsonNumber(std::string& out);
+  void jsonWord(std::string& out, const char* word);
+  void skipJsonBlanks();
+
+  Format format_;
+  int fd_;
+  std::string name_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  long long lineNow_ = 1;
+  long long lineByte_ = 0;  // the bytes of the current line read so far
+  long long rowLine_ = 0;
+  std::size_t rowBytes_ = 0;  // the bytes of the values of the current row
+  bool sawLf_ = false;
+};
+
+// Values more than this per row are refused at once. A record has ten answers; wider rows are
+// for a header that names columns to leave out.
+inline constexpr std::size_t kMostColumns = 1000;
+
+}  // namespace quill::cli

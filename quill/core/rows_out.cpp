@@ -1,0 +1,147 @@
+// RowWriter: the four row formats.
+#include "core/rows_out.h"
+
+#include <algorithm>
+
+#include "core/failure.h"
+#include "core/fields.h"
+#include "core/lossless.h"
+#include "model/cp437.h"
+#include "model/screen.h"
+
+namespace quill::cli {
+
+Format formatNamed(const std::string& name) {
+  if (name == "csv") return Format::Csv;
+  if (name == "tsv") return Format::Tsv;
+  if (name == "tsv-escaped") return Format::TsvEscaped;
+  if (name == "jsonl") return Format::Jsonl;
+  throw Failure("unknown format \"" + shownName(name) + "\": csv, tsv, tsv-escaped or jsonl");
+}
+
+RowWriter::RowWriter(Format format, const FieldNames& names, bool withLine, Output& out)
+    : format_(format), names_(names), withLine_(withLine), out_(out) {
+  keys_ = format == Format::Jsonl ? jsonKeys(names, withLine ? "LINE" : "") : headerNames(names);
+  for (std::size_t i = 0; i < kFieldCount; ++i) columns_.push_back(i);
+}
+
+void RowWriter::selectFields(const std::vector<int>& fields) {
+  columns_.clear();
+  for (const int f : fields) columns_.push_back(static_cast<std::size_t>(f));
+}
+
+void RowWriter::csvCell(std::string& out, std::string_view utf8) {
+  // A plain loop: find_first_of looks each byte up in the set with a call of its own.
+  const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  });
+  if (plain) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// A value of a CSV or TSV row. The table gives no tab, CR or LF, so a TSV cell needs no escape
+// but the backslash of the escaped form.
+void RowWriter::cell(std::string& out, std::string_view utf8) {
+  if (format_ == Format::Csv) {
+    csvCell(out, utf8);
+  } else if (format_ == Format::TsvEscaped) {
+    for (const char c : utf8) {
+      if (c == '\\') out += '\\';
+      out += c;
+    }
+  } else {
+    out += utf8;
+  }
+}
+
+void RowWriter::jsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\0') {
+      out += "\\u0000";
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void RowWriter::header() {
+  if (format_ == Format::Report || format_ == Format::Jsonl) return;
+  std::string& out = out_.buffer();
+  const char separator = format_ == Format::Csv ? ',' : '\t';
+  if (withLine_) {
+    out += "LINE";
+    out += separator;
+  }
+  for (std::size_t k = 0; k < columns_.size(); ++k) {
+    if (k > 0) out += separator;
+    cell(out, keys_[columns_[k]]);
+  }
+  out += format_ == Format::Csv ? "\r\n" : "\n";
+}
+
+void RowWriter::row(long long line, const Items& items) {
+  std::string& out = out_.buffer();
+  switch (format_) {
+    case Format::Report:
+      // The printer's lines for a match report, as UTF-8 glyphs.
+      out += "MATCH #";
+      out += numberItem(matchNumber_++);
+      out += '\n';
+      for (std::size_t i = 0; i < kFieldCount; ++i) {
+        out += cp437::toDisplay(names_[i]);
+        out += ": ";
+        out += cp437::toDisplay(items[i]);
+        out += '\n';
+      }
+      break;
+    case Format::Csv:
+    case Format::Tsv:
+    case Format::TsvEscaped: {
+      const char separator = format_ == Format::Csv ? ',' : '\t';
+      if (withLine_) {
+        out += std::to_string(line);
+        out += separator;
+      }
+      for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (k > 0) out += separator;
+        cell_.clear();
+        lossless::appendUtf8(cell_, items[columns_[k]]);
+        cell(out, cell_);
+      }
+      out += format_ == Format::Csv ? "\r\n" : "\n";
+      break;
+    }
+    case Format::Jsonl:
+      out += '{';
+      if (withLine_) {
+        out += "\"LINE\":";
+        out += std::to_string(line);
+      }
+      for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (k > 0 || withLine_) out += ',';
+        jsonString(out, keys_[columns_[k]]);
+        out += ':';
+        cell_.clear();
+        lossless::appendUtf8(cell_, items[columns_[k]]);
+        jsonString(out, cell_);
+      }
+      out += "}\n";
+      break;
+  }
+  out_.flushIfFull();
+}
+
+}  // namespace quill::cli

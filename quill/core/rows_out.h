@@ -1,0 +1,51 @@
+// Writing records as rows: the printer report's lines, CSV (RFC 4180), TSV or JSON Lines, every
+// answer through the lossless table.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output.h"
+#include "datafiles.h"
+
+namespace quill::cli {
+
+// TsvEscaped is TSV with a backslash written as \\ (and \t, \n, \r read as their characters),
+// as Miller and PostgreSQL's text format read and write TSV.
+enum class Format { Report, Csv, Tsv, TsvEscaped, Jsonl };
+
+// "csv", "tsv", "tsv-escaped" or "jsonl". Throws Failure for any other name.
+Format formatNamed(const std::string& name);
+
+using Items = std::array<std::string_view, kFieldCount>;
+
+class RowWriter {
+ public:
+  // With `withLine`, every row begins with the record's line number (key LINE).
+  RowWriter(Format format, const FieldNames& names, bool withLine, Output& out);
+  // Only these fields, in this order, in the rows (after LINE); the printer report's lines keep
+  // all ten. Before header().
+  void selectFields(const std::vector<int>& fields);
+  // The header row of CSV and TSV; nothing for the other formats.
+  void header();
+  // One record, found at line `line` of the answer file.
+  void row(long long line, const Items& items);
+
+ private:
+  void csvCell(std::string& out, std::string_view utf8);
+  void cell(std::string& out, std::string_view utf8);
+  void jsonString(std::string& out, std::string_view utf8);
+
+  Format format_;
+  const FieldNames& names_;
+  bool withLine_;
+  Output& out_;
+  std::array<std::string, kFieldCount> keys_;  // JSON keys, or the header's names
+  std::vector<std::size_t> columns_;           // the fields written, in order
+  long long matchNumber_ = 1;
+  std::string cell_;  // reused for each answer's UTF-8
+};
+
+}  // namespace quill::cli

@@ -1,0 +1,117 @@
+// Looped system calls for the all-or-nothing writes, through the file calls a test can fail.
+#include "core/safe_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "base/fault.h"
+#include "files/file_calls.h"
+#include "files/folders.h"
+
+namespace quill::cli {
+namespace {
+
+// Writes all of `data`; 0, or the errno of the write that failed.
+int writeWhole(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = fileCalls().write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+Fault endedEarly(const std::string& name) {
+  return Fault("cannot read " + quotedName(name) + ": it ended early");
+}
+
+std::string resolvedPath(const std::string& name) {
+  std::string path = name;
+  // As many links as the system follows in one name.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+  }
+  return path;
+}
+
+void writeAll(int fd, std::string_view data, const std::string& name) {
+  if (const int err = writeWhole(fd, data)) throw systemFault("cannot write", name, err);
+}
+
+void writeToStandardOutput(std::string_view data) {
+  if (const int err = writeWhole(STDOUT_FILENO, data)) {
+    throw systemFault("cannot write to standard output", err);
+  }
+}
+
+void syncFile(int fd, const std::string& name) {
+  while (fileCalls().sync(fd) != 0) {
+    if (errno != EINTR) throw systemFault("cannot sync", name, errno);
+  }
+}
+
+void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
+                      const std::string& name) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) throw systemFault(what, name, errno);
+  // The owner first: a change of owner clears the set-user and set-group bits of the mode.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fileCalls().changeOwner(fd, old.st_uid, old.st_gid) != 0) {
+    throw systemFault(what + " the owner and group of", name, errno);
+  }
+  if (fileCalls().changeMode(fd, old.st_mode & 07777) != 0) {
+    throw systemFault(what + " the mode of", name, errno);
+  }
+}
+
+void copyRange(int in, long long from, long long length, int out, const std::string& inName,
+               const std::string& outName) {
+  // The kernel copies without a trip through this process where it can.
+  loff_t offset = from;
+  while (length > 0) {
+    const ssize_t n = fileCalls().copyFileRange(in, &offset, out, static_cast<std::size_t>(length));
+    if (n > 0) {
+      length -= n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) throw endedEarly(inName);
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      throw systemFault("cannot copy into", outName, errno);
+    }
+    break;
+  }
+  if (length == 0) return;
+  std::vector<char> buffer(1 << 20);
+  while (length > 0) {
+    const auto want = static_cast<std::size_t>(std::min<long long>(length, 1 << 20));
+    const ssize_t n = ::pread(in, buffer.data(), want, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw systemFault("cannot read", inName, errno);
+    }
+    if (n == 0) throw endedEarly(inName);
+    writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), outName);
+    offset += n;
+    length -= n;
+  }
+}
+
+}  // namespace quill::cli

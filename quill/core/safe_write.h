@@ -1,0 +1,35 @@
+// The system calls of an all-or-nothing write, looped and turned into Faults: whole writes, syncs,
+// copies between files, the mode and owner a new file takes over from the one it replaces.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/fault.h"
+
+namespace quill::cli {
+
+// Writes all of `data` (EINTR retried, short writes finished). Throws Fault naming `name`.
+void writeAll(int fd, std::string_view data, const std::string& name);
+// The same onto standard output, whose Fault says "standard output".
+void writeToStandardOutput(std::string_view data);
+// fsync. Throws Fault.
+void syncFile(int fd, const std::string& name);
+// The file a name stands for: symbolic links followed (a dangling one too, to the name it points
+// at), so that a rename over it keeps the link.
+std::string resolvedPath(const std::string& name);
+// Gives the new file `fd` the owner, group and mode of `old` (the owner and group only where they
+// differ). Throws Fault: `what` ("cannot give the new file"), what it could not take, `name`.
+void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
+                      const std::string& name);
+
+// The Fault of a read that found the file shorter than it was a moment before.
+Fault endedEarly(const std::string& name);
+
+// Copies `length` bytes from offset `from` of `in` onto the end of `out`. Throws Fault.
+void copyRange(int in, long long from, long long length, int out, const std::string& inName,
+               const std::string& outName);
+
+}  // namespace quill::cli
