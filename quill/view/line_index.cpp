@@ -1,0 +1,125 @@
+// LineIndex: line ends found with memchr over blocks read by pread.
+#include "view/line_index.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/fault.h"
+
+namespace quill::cli {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+LineIndex::LineIndex(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+bool LineIndex::extendBy(long long bytes) {
+  static thread_local std::vector<char> block(kBlock);
+  const long long stop = bytes < 0 ? -1 : scanned_ + bytes;
+  while (!atEnd_ && (stop < 0 || scanned_ < stop)) {
+    const ssize_t n = ::pread(fd_, block.data(), block.size(), scanned_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw systemFault("cannot read answer file", name_, errno);
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      fileEnd_ = scanned_;
+      break;
+    }
+    const char* p = block.data();
+    const char* const last = p + n;
+    while (p < last) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+      if (lf == nullptr) break;
+      p = static_cast<const char*>(lf) + 1;
+      starts_.push_back(static_cast<std::uint64_t>(scanned_ + (p - block.data())));
+    }
+    scanned_ += n;
+  }
+  return !atEnd_;
+}
+
+void LineIndex::extendTo(long long lines) {
+  while (!atEnd_ && (lines < 0 || this->lines() < lines)) extendBy(static_cast<long long>(kBlock));
+}
+
+bool LineIndex::reopenEnd() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw systemFault("cannot read answer file", name_, errno);
+  if (st.st_size < scanned_) return false;
+  if (st.st_size > scanned_) atEnd_ = false;
+  return true;
+}
+
+long long LineIndex::lineOf(long long offset) const {
+  const auto after =
+      std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint64_t>(offset));
+  return static_cast<long long>(after - starts_.begin()) - 1;
+}
+
+void LineIndex::read(long long from, long long to, std::string& out) const {
+  out.resize(static_cast<std::size_t>(std::max<long long>(0, to - from)));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n =
+        ::pread(fd_, out.data() + got, out.size() - got, from + static_cast<long long>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw systemFault("cannot read answer file", name_, errno);
+    }
+    if (n == 0) break;  // cut short meanwhile
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+}
+
+std::string LineIndex::textPrefix(long long i, std::size_t limit) const {
+  const long long from = begin(i);
+  const long long to = end(i);
+  std::string text;
+  read(from, from + std::min<long long>(to - from, static_cast<long long>(limit)), text);
+  if (static_cast<long long>(text.size()) == to - from) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+  }
+  return text;
+}
+
+std::string LineIndex::text(long long i) const {
+  return textPrefix(i, static_cast<std::size_t>(end(i) - begin(i)));
+}
+
+void LineIndex::lineChanged(long long i, long long delta) {
+  for (std::size_t k = static_cast<std::size_t>(i) + 1; k < starts_.size(); ++k) {
+    starts_[k] = static_cast<std::uint64_t>(static_cast<long long>(starts_[k]) + delta);
+  }
+  scanned_ += delta;
+  fileEnd_ += delta;
+}
+
+void LineIndex::lineRemoved(long long i) {
+  const long long length = end(i) - begin(i);
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  for (std::size_t k = static_cast<std::size_t>(i) + 1; k < starts_.size(); ++k)
+    starts_[k] -= static_cast<std::uint64_t>(length);
+  scanned_ -= length;
+  fileEnd_ -= length;
+}
+
+void LineIndex::lineInserted(long long i, long long length) {
+  const std::uint64_t at = starts_[static_cast<std::size_t>(i)];
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1, at);
+  for (std::size_t k = static_cast<std::size_t>(i) + 1; k < starts_.size(); ++k)
+    starts_[k] += static_cast<std::uint64_t>(length);
+  scanned_ += length;
+  fileEnd_ += length;
+}
+
+}  // namespace quill::cli

@@ -1,0 +1,337 @@
+// The table view's database and its picture: the files opened, the records shown and their
+// rows read, the columns placed, and the header, the rows and the status row as cells.
+#include "view/table_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "base/fault.h"
+#include "core/database.h"
+#include "core/failure.h"
+#include "core/lossless.h"
+#include "core/record_sort.h"
+#include "files/record_lines.h"
+#include "model/cp437.h"
+#include "model/item_limit.h"
+#include "view/view_state.h"
+
+namespace quill::cli {
+namespace {
+
+// The colours of the view: the screens' blue, the header in their yellow, the status row in
+// their label red. Marks that must show without colours carry a style too.
+constexpr Pair kText{15, 1, 0};
+constexpr Pair kHeader{14, 1, Pair::kUnderline};
+constexpr Pair kStatus{15, 4, 0};
+constexpr Pair kRule{7, 1, 0};
+constexpr Pair kMatch{14, 1, Pair::kUnderline};
+constexpr Pair kBadLine{14, 4, 0};
+constexpr unsigned char kBar = 0xB3;  // │
+
+Pair onCursorRow(Pair pair) {
+  pair.style |= Pair::kReverse;
+  return pair;
+}
+
+// Writes `text` (code page 437 bytes) at (row, col) in `pair`, at most `width` cells; a longer
+// text ends in the cut mark.
+void putText(Screen& screen, int row, int col, int width, std::string_view text, Pair pair,
+             bool more = false) {
+  if (width <= 0) return;
+  const bool cut = more || text.size() > static_cast<std::size_t>(width);
+  const int shown =
+      cut ? std::min(width - 1, static_cast<int>(text.size())) : static_cast<int>(text.size());
+  for (int i = 0; i < width; ++i) {
+    Cell cell{' ', pair, false};
+    if (i < shown) {
+      cell.ch = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    } else if (cut && i == width - 1) {
+      cell.cut = true;
+    }
+    screen.put(row, col + i, cell);
+  }
+}
+
+std::string digitsOf(long long n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string screenBytes(std::string_view utf8) {
+  std::string out;
+  if (!lossless::appendBytes(out, utf8)) return out;
+  // Not UTF-8 throughout: every byte outside printable ASCII as '?'.
+  out.clear();
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    out += (b >= 0x20 && b < 0x7F) ? c : '?';
+  }
+  return out;
+}
+
+ViewState::ViewState(Terminal& terminal, Printer& printer, const ViewOptions& options)
+    : terminal_(terminal), printer_(printer), options_(options) {
+  Database db = openDatabase(options.fieldFile, options.answerFile);
+  names_ = db.names;
+  field_ = std::move(db.field);
+  answers_ = std::move(db.answers);
+  index_ = std::make_unique<LineIndex>(answers_->descriptor(), options.answerFile);
+  if (!options.conditions.empty()) {
+    // Refused here, before the terminal is taken, as find refuses them.
+    Matcher(names_, options.conditions, options.any, options.regex, "value");
+  }
+  shownFile_ = screenBytes(options.answerFile);
+  for (std::size_t k = 0; k < kFieldCount; ++k) {
+    header_[k] = names_[k].empty() ? "FIELD " + std::to_string(k + 1) : names_[k];
+  }
+}
+
+ViewState::~ViewState() { stopWatching(); }
+
+// ----- the records shown -----
+
+long long ViewState::shownCount() const {
+  return order_ ? static_cast<long long>(order_->size()) : index_->lines();
+}
+
+long long ViewState::lineAt(long long pos) const {
+  return order_ ? static_cast<long long>((*order_)[static_cast<std::size_t>(pos)]) : pos;
+}
+
+void ViewState::clampCursor() {
+  const long long n = shownCount();
+  if (pos_ >= n) pos_ = n - 1;
+  if (pos_ < 0) pos_ = 0;
+  const int body = bodyRows();
+  if (top_ > pos_) top_ = pos_;
+  if (pos_ >= top_ + body) top_ = pos_ - body + 1;
+  if (top_ < 0) top_ = 0;
+}
+
+void ViewState::moveTo(long long pos) {
+  if (!order_ && pos >= index_->lines()) index_->extendTo(pos + 1);
+  pos_ = pos;
+  clampCursor();
+}
+
+const ViewRow& ViewState::row(long long line) {
+  auto found = rows_.find(line);
+  if (found != rows_.end()) return found->second;
+  if (rows_.size() > 4096) rows_.clear();
+  ViewRow& row = rows_[line];
+  // The line a block at a time, whatever its length: each item's start is kept, its length
+  // counted.
+  const long long from = index_->begin(line);
+  const long long to = index_->end(line);  // after its LF
+  std::string block;
+  bool crlf = false;
+  if (to - from >= 2) {
+    index_->read(to - 2, to - 1, block);
+    crlf = block == "\r";
+  }
+  const long long contentEnd = to - 1 - (crlf ? 1 : 0);
+  int count = 0;
+  long long length = 0;
+  const auto endItem = [&] {
+    if (count < kLineItems) {
+      const auto k = static_cast<std::size_t>(count);
+      row.lengths[k] = length;
+      widest_[k] = std::max(widest_[k], static_cast<int>(std::min<long long>(length, 1 << 20)));
+    }
+    ++count;
+    length = 0;
+  };
+  for (long long at = from; at < contentEnd; at += static_cast<long long>(kRowRead)) {
+    index_->read(at, std::min(contentEnd, at + static_cast<long long>(kRowRead)), block);
+    if (block.empty()) break;  // cut short meanwhile
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+      const char* comma =
+          static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      const char* const stop = comma != nullptr ? comma : end;
+      if (count < kLineItems) {
+        std::string& item = row.items[static_cast<std::size_t>(count)];
+        const std::size_t room = kCellRead - std::min(kCellRead, item.size());
+        item.append(p, std::min(room, static_cast<std::size_t>(stop - p)));
+      }
+      length += stop - p;
+      if (comma == nullptr) break;
+      endItem();
+      p = comma + 1;
+    }
+  }
+  endItem();
+  row.itemCount = count;
+  row.record = count == kLineItems;
+  if (!row.record) {
+    row.problem = "line " + digitsOf(line + 1) + ": a record of " + std::to_string(count) +
+                  " item" + (count == 1 ? "" : "s") + ", not 10";
+  } else if (!crlf) {
+    row.problem = "line " + digitsOf(line + 1) + ": line ends in LF alone, not CR LF";
+  }
+  return row;
+}
+
+std::array<std::string, kFieldCount> ViewState::answersOf(long long line) const {
+  // Split at the first nine commas: a line of more items keeps the rest in the tenth.
+  const std::string text = index_->text(line);
+  std::array<std::string, kFieldCount> out;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k + 1 < kFieldCount && at <= text.size(); ++k) {
+    const std::size_t comma = text.find(',', at);
+    out[k] = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+  }
+  if (at <= text.size()) out[kFieldCount - 1] = text.substr(at);
+  return out;
+}
+
+// ----- the picture -----
+
+int ViewState::gutterWidth() const {
+  const long long last = std::max<long long>(index_->lines(), 999);
+  return static_cast<int>(digitsOf(last).size()) + 1;
+}
+
+int ViewState::columnCap() const {
+  return std::max(8, std::min(40, (screen_.cols() - gutterWidth() - 1) / 2));
+}
+
+int ViewState::columnWidth(int k) const {
+  const auto i = static_cast<std::size_t>(k);
+  const int header = static_cast<int>(std::min<std::size_t>(header_[i].size(), 12));
+  return std::max(1, std::min(columnCap(), std::max(header, widest_[i])));
+}
+
+void ViewState::placeColumns() {
+  if (col_ < left_) left_ = col_;
+  const int room = screen_.cols() - gutterWidth();
+  for (;;) {
+    int used = 0;
+    for (int k = left_; k <= col_; ++k) used += columnWidth(k) + 1;
+    if (used <= room || left_ == col_) break;
+    ++left_;
+  }
+}
+
+void ViewState::resizeScreen() {
+  const WindowSize size = terminal_.windowSize();
+  if (size.rows != screen_.rows() || size.cols != screen_.cols()) {
+    screen_ = Screen(std::max(size.rows, 1), std::max(size.cols, 1));
+  }
+  clampCursor();
+}
+
+void ViewState::draw() {
+  screen_.setColours(kText.fg, kText.bg);
+  screen_.clear();
+  // Reading the shown rows first lets their widths count in this picture.
+  const int body = bodyRows();
+  const long long count = shownCount();
+  for (int r = 0; r < body && top_ + r < count; ++r) row(lineAt(top_ + r));
+  placeColumns();
+  drawHeader();
+  int cursorCol = 1;
+  for (int r = 0; r < body; ++r) {
+    const long long pos = top_ + r;
+    if (pos >= count) break;
+    const int at = drawRow(2 + r, pos);
+    if (pos == pos_) cursorCol = at;
+  }
+  drawStatus();
+  screen_.setColours(kText.fg, kText.bg);
+  screen_.move(count == 0 ? 2 : 2 + static_cast<int>(pos_ - top_), cursorCol);
+}
+
+void ViewState::drawHeader() {
+  const int g = gutterWidth();
+  putText(screen_, 1, 1, g, "#", kHeader);
+  int x = g + 1;
+  for (int k = left_; k < kLineItems && x <= screen_.cols(); ++k) {
+    const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
+    const Pair pair = k == col_ ? Pair{15, 1, Pair::kUnderline | Pair::kReverse} : kHeader;
+    putText(screen_, 1, x, w, header_[static_cast<std::size_t>(k)], pair);
+    x += w;
+    if (x <= screen_.cols()) screen_.put(1, x++, Cell{kBar, kRule, false});
+  }
+}
+
+int ViewState::drawRow(int screenRow, long long pos) {
+  const long long line = lineAt(pos);
+  const ViewRow& r = row(line);
+  const bool current = pos == pos_;
+  const Pair base = r.record ? kText : kBadLine;
+  const Pair textPair = current ? onCursorRow(base) : base;
+  const int g = gutterWidth();
+  std::string number = digitsOf(line + 1);
+  if (!r.record) number = "!" + number;
+  number.insert(
+      0, static_cast<std::size_t>(std::max<int>(0, g - 1 - static_cast<int>(number.size()))), ' ');
+  putText(screen_, screenRow, 1, g, number + " ", current ? onCursorRow(kRule) : kRule);
+  int x = g + 1;
+  int cursorCol = x;
+  for (int k = left_; k < kLineItems && x <= screen_.cols(); ++k) {
+    const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
+    const auto i = static_cast<std::size_t>(k);
+    Pair pair = textPair;
+    if (search_ && search_->fieldHolds(r.items[i])) pair = current ? onCursorRow(kMatch) : kMatch;
+    if (current && k == col_) {
+      pair.style |= Pair::kUnderline;
+      cursorCol = x;
+    }
+    const std::string& item = r.items[i];
+    const bool more = r.lengths[i] > static_cast<long long>(item.size());
+    putText(screen_, screenRow, x, w, item, pair, more);
+    x += w;
+    if (x <= screen_.cols()) {
+      screen_.put(screenRow, x++, Cell{kBar, current ? onCursorRow(kRule) : kRule, false});
+    }
+  }
+  // The rest of the cursor row marked too.
+  if (current) {
+    for (; x <= screen_.cols(); ++x)
+      screen_.put(screenRow, x, Cell{' ', onCursorRow(kText), false});
+  }
+  return cursorCol;
+}
+
+void ViewState::putTextRow(int row, const std::string& text, Pair pair) {
+  const auto cols = static_cast<std::size_t>(screen_.cols());
+  std::string padded = text;
+  if (padded.size() < cols) padded.resize(cols, ' ');
+  putText(screen_, row, 1, screen_.cols(), padded, pair);
+}
+
+void ViewState::drawStatus() {
+  const int bottom = screen_.rows();
+  // A long name gives way to its last part, so that the count and the message show.
+  std::string name = shownFile_;
+  if (name.size() > static_cast<std::size_t>(screen_.cols() / 4)) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos && slash + 1 < name.size()) name.erase(0, slash + 1);
+  }
+  std::string text = " " + name + " " + static_cast<char>(kBar) + " ";
+  const long long count = shownCount();
+  const std::string total = digitsOf(index_->lines()) + (index_->complete() ? "" : "+");
+  text += "record " + digitsOf(count == 0 ? 0 : pos_ + 1) + " of " +
+          (filter_ ? digitsOf(count) : total);
+  if (filter_) {
+    text += std::string(" ") + static_cast<char>(kBar) + " filtered: " + digitsOf(count) + " of " +
+            total;
+  }
+  if (sort_) {
+    text += std::string(" ") + static_cast<char>(kBar) +
+            " sort: " + header_[static_cast<std::size_t>(sort_->field)] +
+            (sort_->descending ? " \x19" : " \x18");
+  }
+  std::string note = message_;
+  if (note.empty() && count > 0) note = row(lineAt(pos_)).problem;
+  if (note.empty() && index_->complete() && index_->halfLineBytes() > 0) {
+    note = "the last line has no line end, as after a cut-off write";
+  }
+  if (!note.empty()) text += std::string(" ") + static_cast<char>(kBar) + " " + note;
+  putTextRow(bottom, text, kStatus);
+}
+
+}  // namespace quill::cli
