@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fault.h"
 #include "datafiles.h"
-#include "fault.h"
 
 namespace quill {
 namespace {
@@ -46,15 +46,15 @@ std::string fieldLabel(const FieldNames& names, int n) {
 // "n.", field name n and ">", the line above the reply to field n.
 std::string fieldLine(const FieldNames& names, int n) { return fieldLabel(names, n) + ">"; }
 
-// Opens the answer file for appending as file 2 and refuses it when it is the field file itself,
+// Opens the answer file for appending and refuses it when it is the field file itself,
 // however the name spells it (another path, a link): records must never go into the field file.
 void openAnswerFile(FileStore& files, const std::string& answerFileName,
                     const std::string& fieldFileName) {
   openAnswerFileForAppend(files, answerFileName);
-  if (files.sameFile(kFieldFile, kAnswerFile)) {
-    files.close(kAnswerFile);
-    throw Fault("cannot open answer file " + quoted(answerFileName) + ": it is the field file " +
-                quoted(fieldFileName));
+  if (answerFileIsFieldFile(files)) {
+    closeAnswerFile(files);
+    throw Fault("cannot open answer file " + quotedName(answerFileName) +
+                ": it is the field file " + quotedName(fieldFileName));
   }
 }
 
@@ -125,7 +125,7 @@ Next runAnswer(Console& console, FileStore& files) {
     const FieldNames names = startUp(console, files);
     Record answers;
     for (;;) {
-      if (!askRecord(console, names, answers)) return Next::handOver("qx2");
+      if (!askRecord(console, names, answers)) return Next::handOver("QX2");
       if (console.itemInput(kChangeQuestion) == "Y") correctOneAnswer(console, names, answers);
       appendRecord(files, answers);
     }

@@ -1,5 +1,5 @@
 // QXSTART: the program's entry point.
 #include "answer.h"
-#include "program.h"
+#include "launch/program.h"
 
 int main() { return quill::runProgram("QXSTART", quill::runAnswer); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fault.h"
 #include "datafiles.h"
-#include "fault.h"
 
 namespace quill {
 namespace {
@@ -52,7 +52,7 @@ bool askToContinue(Console& console) {
 Next sayGoodbye(Console& console) {
   console.print(kGoodbye);
   console.pause(kGoodbyePauseSteps);
-  return Next::handOver("qx2");
+  return Next::handOver("QX2");
 }
 
 // Asks for the file name, creates the field file at once, then asks for the ten field names and

@@ -1,5 +1,5 @@
 // QXCON: the program's entry point.
 #include "construct.h"
-#include "program.h"
+#include "launch/program.h"
 
 int main() { return quill::runProgram("QXCON", quill::runConstruct); }

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "datafiles.h"
+#include "files/printer.h"
 #include "filestore.h"
 
 namespace quill::qxfind {
@@ -29,15 +30,16 @@ struct FindState {
 // Looks the answer file up by field `index` (0 for field 1): asks for the search text and reports
 // every record, of the first kExaminedLimit, whose answer there equals it exactly; then ends the
 // look-up. Expects the current record to be the file's first. Throws Fault.
-void lookUpByField(Console& console, FileStore& files, FindState& state, int index);
+void lookUpByField(Console& console, FileStore& files, Printer& printer, FindState& state,
+                   int index);
 
 // Reports every record of the answer file from the current one (the first) to the last, then ends
 // the look-up. Throws Fault.
-void listAll(Console& console, FileStore& files, FindState& state);
+void listAll(Console& console, FileStore& files, Printer& printer, FindState& state);
 
 // Asks whether the current record goes to the printer or the screen, asking again until the reply
 // is P, p, S or s, and reports it there under the match number, which then counts up. Returns
 // after the key that follows the report. Throws Fault when the printer takes no output.
-void reportMatch(Console& console, FileStore& files, FindState& state);
+void reportMatch(Console& console, Printer& printer, FindState& state);
 
 }  // namespace quill::qxfind

@@ -1,5 +1,5 @@
 // QXFIND: the program's entry point.
 #include "find.h"
-#include "program.h"
+#include "launch/program.h"
 
 int main() { return quill::runProgram("QXFIND", quill::runFind); }

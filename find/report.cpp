@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "find_state.h"
-#include "screen.h"
+#include "model/screen.h"
 
 namespace quill::qxfind {
 namespace {
@@ -24,25 +24,22 @@ Destination askDestination(Console& console) {
   }
 }
 
-// Report line n: field name n, ": ", answer n.
-std::string reportLine(const FindState& state, std::size_t n) {
-  return state.names[n] + ": " + state.current[n];
-}
-
 }  // namespace
 
-void reportMatch(Console& console, FileStore& files, FindState& state) {
+void reportMatch(Console& console, Printer& printer, FindState& state) {
   const Destination destination = askDestination(console);
   console.clear();
-  const std::string matchLine = "MATCH #" + numberItem(state.matchNumber);
+  const std::string matchLine = matchHeading(state.matchNumber);
   ++state.matchNumber;
   if (destination == Destination::Printer) {
-    files.printerLine(matchLine);
-    for (std::size_t n = 0; n < kFieldCount; ++n) files.printerLine(reportLine(state, n));
-    files.printerRecordDone();
+    printer.line(matchLine);
+    for (std::size_t n = 0; n < kFieldCount; ++n)
+      printer.line(reportLine(state.names[n], state.current[n]));
+    printer.recordDone();
   } else {
     console.print(matchLine);
-    for (std::size_t n = 0; n < kFieldCount; ++n) console.print(reportLine(state, n));
+    for (std::size_t n = 0; n < kFieldCount; ++n)
+      console.print(reportLine(state.names[n], state.current[n]));
   }
   console.print(kContinueLine);
   console.keyWait();

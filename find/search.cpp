@@ -15,8 +15,8 @@ constexpr std::string_view kClosingMessage =
 
 // Ends the print job, shows the closing message, and after a key rewinds the answer file so that
 // the current record is its first again and the match number 1.
-void endLookUp(Console& console, FileStore& files, FindState& state) {
-  files.endPrintJob();
+void endLookUp(Console& console, FileStore& files, Printer& printer, FindState& state) {
+  printer.endJob();
   console.print(kClosingMessage);
   console.keyWait();
   rewindAnswerFile(files, state.answerFileName);
@@ -26,25 +26,26 @@ void endLookUp(Console& console, FileStore& files, FindState& state) {
 
 }  // namespace
 
-void lookUpByField(Console& console, FileStore& files, FindState& state, int index) {
+void lookUpByField(Console& console, FileStore& files, Printer& printer, FindState& state,
+                   int index) {
   const std::string searchText = console.lineInput(kSearchPrompt);
   const auto field = static_cast<std::size_t>(index);
   for (;;) {
-    if (state.current[field] == searchText) reportMatch(console, files, state);
+    if (state.current[field] == searchText) reportMatch(console, printer, state);
     if (++state.examined == kExaminedLimit) break;
     if (answerFileAtEnd(files)) break;
     readRecord(files, state.current);
   }
-  endLookUp(console, files, state);
+  endLookUp(console, files, printer, state);
 }
 
-void listAll(Console& console, FileStore& files, FindState& state) {
+void listAll(Console& console, FileStore& files, Printer& printer, FindState& state) {
   for (;;) {
-    reportMatch(console, files, state);
+    reportMatch(console, printer, state);
     if (answerFileAtEnd(files)) break;
     readRecord(files, state.current);
   }
-  endLookUp(console, files, state);
+  endLookUp(console, files, printer, state);
 }
 
 }  // namespace quill::qxfind

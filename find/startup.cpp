@@ -52,7 +52,7 @@ std::optional<Next> chooseFiles(Console& console, FileStore& files, FindState& s
   console.print("");
 
   state.fieldFileName = console.itemInput(kFieldFilePrompt);
-  if (state.fieldFileName == "DONE") return Next::handOver("qx2");
+  if (state.fieldFileName == "DONE") return Next::handOver("QX2");
   openFieldFile(files, state.fieldFileName);
   if (fieldFileAtEnd(files)) return reportEmptyFile(console, state.fieldFileName);
   state.names = readFieldNames(files);
@@ -102,7 +102,8 @@ void drawLookUpMenu(Console& console, FindState& state) {
 
 // Shows the look-up menu and carries out each choice until M or L. Returns the hand-over for M;
 // for L closes both files and returns nothing.
-std::optional<Next> runLookUpMenu(Console& console, FileStore& files, FindState& state) {
+std::optional<Next> runLookUpMenu(Console& console, FileStore& files, Printer& printer,
+                                  FindState& state) {
   for (;;) {
     drawLookUpMenu(console, state);
     const std::string choice = console.itemInput(kChoicePrompt);
@@ -113,20 +114,20 @@ std::optional<Next> runLookUpMenu(Console& console, FileStore& files, FindState&
       return std::nullopt;
     }
     if (choice == "K") {
-      listAll(console, files, state);
+      listAll(console, files, printer, state);
       continue;
     }
     // "A" to "J" look up by their field; every other reply counts as "A".
     const bool fieldLetter = choice.size() == 1 && choice[0] >= 'A' && choice[0] <= 'J';
-    lookUpByField(console, files, state, fieldLetter ? choice[0] - 'A' : 0);
+    lookUpByField(console, files, printer, state, fieldLetter ? choice[0] - 'A' : 0);
   }
 }
 
 // The trap's step: the matches already sent to the printer are delivered (a failure there adds
 // nothing to report), then `error` takes over.
-Next trapped(FileStore& files, const Fault& fault) {
+Next trapped(Printer& printer, const Fault& fault) {
   try {
-    files.endPrintJob();
+    printer.endJob();
   } catch (const Fault&) {
   }
   return Next::toError("ERROR", fault);
@@ -135,7 +136,7 @@ Next trapped(FileStore& files, const Fault& fault) {
 }  // namespace
 }  // namespace qxfind
 
-Next runFind(Console& console, FileStore& files) {
+Next runFind(Console& console, FileStore& files, Printer& printer) {
   using namespace qxfind;
   FindState state;
   // On the first start-up a fault before the answer file is opened is not trapped: it ends the
@@ -145,13 +146,13 @@ Next runFind(Console& console, FileStore& files) {
     // From here on, and through every fresh start by choice L, a fault hands over to `error`.
     for (;;) {
       if (auto next = openAnswers(console, files, state)) return *next;
-      if (auto next = runLookUpMenu(console, files, state)) return *next;
+      if (auto next = runLookUpMenu(console, files, printer, state)) return *next;
       if (auto next = chooseFiles(console, files, state)) return *next;
     }
   } catch (const Fault& fault) {
-    return trapped(files, fault);
+    return trapped(printer, fault);
   } catch (const std::bad_alloc&) {
-    return trapped(files, outOfMemory());
+    return trapped(printer, outOfMemory());
   }
 }
 

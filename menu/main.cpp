@@ -1,5 +1,5 @@
 // QX2: the program's entry point.
+#include "launch/program.h"
 #include "menu.h"
-#include "program.h"
 
 int main() { return quill::runProgram("QX2", quill::runMenu); }

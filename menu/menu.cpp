@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "keys.h"
+#include "model/keys.h"
 
 namespace quill {
 namespace {
