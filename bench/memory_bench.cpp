@@ -17,7 +17,6 @@
 #include "answer_files.h"
 #include "datafiles.h"
 #include "filestore.h"
-#include "printer.h"
 
 namespace {
 
@@ -43,8 +42,7 @@ long residentKilobytes() {
 // RSS in kB, the longest record's answers in bytes.
 int readAll(const char* path) {
   const long before = residentKilobytes();
-  quill::LpPrinter printer;
-  quill::FileStore files(printer);
+  quill::FileStore files;
   quill::openAnswerFile(files, path);
   std::size_t records = 0;
   std::size_t longest = 0;

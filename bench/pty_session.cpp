@@ -18,7 +18,7 @@
 namespace bench {
 
 PtySession::PtySession(const std::vector<std::string>& argv, const std::string& term,
-                       const std::string& folder) {
+                       const std::string& folder, const std::string& lang) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -27,7 +27,7 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::string& 
     const char* value = std::getenv(name);
     return std::string(name) + "=" + (value != nullptr ? value : otherwise);
   };
-  std::vector<std::string> envText = {"TERM=" + term, "LANG=C.UTF-8",
+  std::vector<std::string> envText = {"TERM=" + term, "LANG=" + lang,
                                       inherited("PATH", "/usr/bin:/bin"), inherited("HOME", "/")};
   std::vector<char*> env;
   for (std::string& e : envText) env.push_back(e.data());

@@ -25,9 +25,9 @@ struct Burst {
 class PtySession {
  public:
   // Starts `argv` (argv[0] a path) in `folder` on a new 80 x 25 pseudo-terminal, with only TERM,
-  // LANG=C.UTF-8, HOME and PATH in its environment. Exits the benchmark on failure.
+  // LANG (`lang`), HOME and PATH in its environment. Exits the benchmark on failure.
   PtySession(const std::vector<std::string>& argv, const std::string& term,
-             const std::string& folder);
+             const std::string& folder, const std::string& lang = "C.UTF-8");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

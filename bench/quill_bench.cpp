@@ -1,8 +1,13 @@
 // quill_bench: quill find and quill check as whole processes on a warm answer file of 1,000,000
-// records (answer 3 a value in every 1000th), side by side with the floor (1 MiB read + memchr,
-// a process of its own), grep -c of the value, and, where installed, awk -F, and Miller.
+// records (answer 3 a value in every 1000th, answer 5 a number), side by side with the floor
+// (1 MiB read + memchr, a process of its own), grep -c of the value, and, where installed, awk
+// -F, and Miller; then the look-ups that ignore case, by pattern and by number, and a sort, each
+// beside grep, awk, sort(1), Miller and recutils' recsel (on a tenth of the records as a rec file)
+// asked the same where they can be. Given an earlier quill binary too, it times that one's find
+// and check in the same runs, turn about with this one's, and says how this one's times compare.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "answer_files.h"
@@ -26,7 +33,8 @@ constexpr const char* kValue = "#NEEDLE#";
 constexpr int kRuns = 7;
 
 // Record lines of ten answers of 0 to 15 letters and blanks, made the same way every run;
-// answer 3 of every 1000th record is kValue, which no other answer can be.
+// answer 3 of every 1000th record is kValue, which no other answer can be, and answer 5 is a
+// number from 0 to 99999.
 std::size_t writeAnswers(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::exit(1);
@@ -45,8 +53,9 @@ std::size_t writeAnswers(const std::string& path) {
       const unsigned length = next() % 16;
       for (unsigned k = 0; k < length; ++k) {
         const unsigned c = next() % 27;
-        line += c == 26 ? ' ' : static_cast<char>('A' + c);
+        if (i != 4) line += c == 26 ? ' ' : static_cast<char>('A' + c);
       }
+      if (i == 4) line += std::to_string((static_cast<unsigned>(r) * 7919u + length) % 100000u);
     }
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), f);
@@ -54,6 +63,25 @@ std::size_t writeAnswers(const std::string& path) {
   }
   std::fclose(f);
   return bytes;
+}
+
+// The answer file's first `records` records as a rec file of fields F1 to F10, for recsel.
+void writeRecFile(const std::string& answers, const std::string& path, int records) {
+  std::ifstream in(answers, std::ios::binary);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) std::exit(1);
+  std::string line;
+  for (int r = 0; r < records && std::getline(in, line); ++r) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t at = 0;
+    for (int i = 1; i <= 10; ++i) {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      std::fprintf(out, "F%d: %.*s\n", i, static_cast<int>(comma - at), line.data() + at);
+      at = comma + 1;
+    }
+    std::fputc('\n', out);
+  }
+  std::fclose(out);
 }
 
 bool onPath(const std::string& name) {
@@ -74,6 +102,9 @@ bool onPath(const std::string& name) {
 // is /dev/null.
 std::string gOutput = "/dev/null";
 
+// The peak memory of the last command run, in kB.
+long gPeakKb = 0;
+
 // Runs the command (found on PATH, no shell), its output to gOutput; the wall time in seconds.
 double runOnce(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -89,8 +120,10 @@ double runOnce(const std::vector<std::string>& command) {
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  gPeakKb = usage.ru_maxrss;
   const auto took = std::chrono::steady_clock::now() - start;
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
@@ -100,17 +133,73 @@ double runOnce(const std::vector<std::string>& command) {
 struct Figure {
   std::string name;
   double seconds = -1;  // the best of kRuns
+  long peakKb = 0;
 };
+
+using Commands = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// Times each command kRuns times in turn (Miller once), keeping the best.
+// Times each command kRuns times, keeping the best. `order` is a round's order of the commands
+// (none: as given); each pair of `swaps` are two places of it that trade before every round.
+std::vector<Figure> timeAll(const Commands& commands, std::vector<std::size_t> order = {},
+                            const std::vector<std::pair<std::size_t, std::size_t>>& swaps = {}) {
+  std::vector<Figure> figures;
+  for (const auto& c : commands) figures.push_back({c.first, 1e30});
+  if (order.empty()) {
+    for (std::size_t i = 0; i < commands.size(); ++i) order.push_back(i);
+  }
+  for (int run = 0; run < kRuns; ++run) {
+    for (const auto& [a, b] : swaps) std::swap(order[a], order[b]);
+    for (const std::size_t i : order) {
+      // Miller and recsel take seconds; once is enough for their figures.
+      const std::string& name = commands[i].first;
+      if (run > 0 && (name.rfind("mlr", 0) == 0 || name.rfind("recsel", 0) == 0)) continue;
+      const double s = runOnce(commands[i].second);
+      if (s < 0) {
+        figures[i].seconds = -1;
+      } else if (figures[i].seconds > 0) {
+        figures[i].seconds = std::min(figures[i].seconds, s);
+        figures[i].peakKb = std::max(figures[i].peakKb, gPeakKb);
+      }
+    }
+  }
+  return figures;
+}
+
+void printFigures(const std::vector<Figure>& figures, double scan, std::size_t bytes) {
+  std::printf("%-40s %8s %8s %11s %9s\n", "whole process", "ms", "GB/s", "x the scan", "peak MB");
+  for (const Figure& f : figures) {
+    if (f.seconds < 0) {
+      std::printf("%-40s %8s\n", f.name.c_str(), "failed");
+      continue;
+    }
+    std::printf("%-40s %8.1f %8.2f %11.2f %9.1f\n", f.name.c_str(), f.seconds * 1e3,
+                bytes / f.seconds / 1e9, scan / f.seconds, f.peakKb / 1024.0);
+  }
+}
+
+// The figure of that name.
+Figure figureOf(const std::vector<Figure>& figures, const std::string& name) {
+  for (const Figure& f : figures) {
+    if (f.name == name) return f;
+  }
+  return {name, -1, 0};
+}
+
+double secondsOf(const std::vector<Figure>& figures, const std::string& name) {
+  return figureOf(figures, name).seconds;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quill_bench QUILL SCAN_FLOOR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: quill_bench QUILL SCAN_FLOOR [EARLIER_QUILL]\n");
     return 2;
   }
   const std::string quill = argv[1];
   const std::string floor = argv[2];
+  const std::string earlier = argc == 4 ? argv[3] : "";
   const std::string folder = bench::makeFolder("quill-bench");
   const std::string fields = folder + "/BENCH.FLD";
   const std::string answers = folder + "/BENCH.ANS";
@@ -131,6 +220,11 @@ int main(int argc, char** argv) {
       {"quill check", {quill, "check", fields, answers}},
       {"grep -c", {"grep", "-c", kValue, answers}},
   };
+  if (!earlier.empty()) {
+    commands.push_back(
+        {"earlier quill find", {earlier, "find", fields, answers, match, "--format", "csv"}});
+    commands.push_back({"earlier quill check", {earlier, "check", fields, answers}});
+  }
   if (onPath("awk")) {
     commands.push_back(
         {"awk -F,",
@@ -143,34 +237,82 @@ int main(int argc, char** argv) {
           std::string("$3==\"") + kValue + "\"", answers}});
   }
 
+  // The look-ups of part of an answer, by pattern and by number, and the sort.
+  Commands lookups = {
+      {"quill find 3=VALUE (exact)", {quill, "find", fields, answers, match, "--format", "csv"}},
+      {"quill find 3~needle (one field)",
+       {quill, "find", fields, answers, "3~needle", "--format", "csv"}},
+      {"quill find ~needle (all fields)",
+       {quill, "find", fields, answers, "~needle", "--format", "csv"}},
+      {"quill find --regex 3~ne+dle",
+       {quill, "find", fields, answers, "--regex", "3~ne+dle", "--format", "csv"}},
+      {"quill find --regex ~ne+dle",
+       {quill, "find", fields, answers, "--regex", "~ne+dle", "--format", "csv"}},
+      {"quill find 5>99900", {quill, "find", fields, answers, "5>99900", "--format", "csv"}},
+      {"quill find --sort 1 (all rows)",
+       {quill, "find", fields, answers, "--sort", "1", "--format", "csv"}},
+      {"quill find --sort 5 --fields 5",
+       {quill, "find", fields, answers, "--sort", "5", "--format", "csv", "--fields", "5"}},
+      {"grep -c -i needle", {"grep", "-c", "-i", "needle", answers}},
+      {"grep -c -E NE+DLE", {"grep", "-c", "-E", "NE+DLE", answers}},
+      {"grep -c -i -E ne+dle", {"grep", "-c", "-i", "-E", "ne+dle", answers}},
+  };
+  if (onPath("awk")) {
+    lookups.push_back(
+        {"awk tolower index $3",
+         {"awk", "-F,", "index(tolower($3), \"needle\") { n++ } END { print n }", answers}});
+    lookups.push_back({"awk tolower index $0",
+                       {"awk", "index(tolower($0), \"needle\") { n++ } END { print n }", answers}});
+    lookups.push_back(
+        {"awk -F, $5 > 99900", {"awk", "-F,", "$5 + 0 > 99900 { n++ } END { print n }", answers}});
+  }
+  if (onPath("sort")) {
+    lookups.push_back({"sort -t, -k1,1 -f -s", {"sort", "-t,", "-k1,1", "-f", "-s", answers}});
+  }
+  if (onPath("mlr")) {
+    const std::vector<std::string> mlr = {"mlr", "--icsv", "--ocsv", "--implicit-csv-header",
+                                          "--headerless-csv-output"};
+    const auto with = [&](std::vector<std::string> verb) {
+      std::vector<std::string> command = mlr;
+      command.insert(command.end(), verb.begin(), verb.end());
+      command.push_back(answers);
+      return command;
+    };
+    lookups.push_back({"mlr filter $3 =~ \"needle\"i", with({"filter", "$3 =~ \"needle\"i"})});
+    lookups.push_back({"mlr filter $5 > 99900", with({"filter", "$5 > 99900"})});
+    lookups.push_back({"mlr sort -f 1", with({"sort", "-f", "1"})});
+  }
+  if (onPath("recsel")) {
+    const std::string rec = folder + "/BENCH.rec";
+    // recsel holds every record, GBs for all of them and a minute for the sort: it gets a
+    // tenth of the records, and its figures are for those.
+    writeRecFile(answers, rec, kRecords / 10);
+    lookups.push_back({"recsel -c -i -e \"F3 ~ 'needle'\" (1/10)",
+                       {"recsel", "-c", "-i", "-e", "F3 ~ 'needle'", rec}});
+    lookups.push_back(
+        {"recsel -c -e \"F5 > 99900\" (1/10)", {"recsel", "-c", "-e", "F5 > 99900", rec}});
+    lookups.push_back({"recsel -S F1 (1/10)", {"recsel", "-S", "F1", rec}});
+  }
+
   // Warm the page cache, then time each command kRuns times in turn, keeping the best.
   runOnce({floor, answers});
-  std::vector<Figure> figures;
-  for (const auto& c : commands) figures.push_back({c.first, 1e30});
-  for (int run = 0; run < kRuns; ++run) {
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      // Miller takes seconds; once is enough for its figure.
-      if (run > 0 && commands[i].first == "mlr filter") continue;
-      const double s = runOnce(commands[i].second);
-      if (s < 0) {
-        figures[i].seconds = -1;
-      } else if (figures[i].seconds > 0) {
-        figures[i].seconds = std::min(figures[i].seconds, s);
-      }
-    }
+  // With an earlier quill, each of its commands runs right beside this one's, the two taking
+  // turns at going first, so that neither gains from its place in the round.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < commands.size(); ++i) order.push_back(i);
+  std::vector<std::pair<std::size_t, std::size_t>> swaps;
+  if (!earlier.empty()) {
+    order.erase(order.begin() + 4, order.begin() + 6);
+    order.insert(order.begin() + 2, 4);
+    order.insert(order.begin() + 4, 5);
+    swaps = {{1, 2}, {3, 4}};
   }
+  const std::vector<Figure> figures = timeAll(commands, order, swaps);
+  const std::vector<Figure> found = timeAll(lookups);
   bench::removeFolder(folder);
 
   const double scan = figures[0].seconds;
-  std::printf("%-28s %10s %10s %12s\n", "whole process", "ms", "GB/s", "x the scan");
-  for (const Figure& f : figures) {
-    if (f.seconds < 0) {
-      std::printf("%-28s %10s\n", f.name.c_str(), "failed");
-      continue;
-    }
-    std::printf("%-28s %10.1f %10.2f %12.2f\n", f.name.c_str(), f.seconds * 1e3,
-                bytes / f.seconds / 1e9, scan / f.seconds);
-  }
+  printFigures(figures, scan, bytes);
   const double find = figures[1].seconds;
   const double check = figures[2].seconds;
   const double grep = figures[3].seconds;
@@ -178,5 +320,34 @@ int main(int argc, char** argv) {
       "Targets: quill find >= 0.6 x the scan: %.2f; faster than grep -c: %.2f x grep; "
       "quill check >= 0.5 x the scan: %.2f\n",
       scan / find, grep / find, scan / check);
+  if (!earlier.empty() && figures[4].seconds > 0 && figures[5].seconds > 0) {
+    std::printf("Beside the earlier quill: find %.2f x its time, check %.2f x (target <= 1.1)\n",
+                find / figures[4].seconds, check / figures[5].seconds);
+  }
+  std::printf("\n");
+  printFigures(found, scan, bytes);
+  const double exact = secondsOf(found, "quill find 3=VALUE (exact)");
+  const double grepI = secondsOf(found, "grep -c -i needle");
+  const double grepE = secondsOf(found, "grep -c -i -E ne+dle");
+  std::printf(
+      "Targets: 3~ within 1.5 x exact find: %.2f; ~ in all fields within 2 x: %.2f; --regex within "
+      "3 x: %.2f (all fields %.2f); sort of all rows under 1 s: %.2f s, peak %.1f MB (under 100)\n",
+      secondsOf(found, "quill find 3~needle (one field)") / exact,
+      secondsOf(found, "quill find ~needle (all fields)") / exact,
+      secondsOf(found, "quill find --regex 3~ne+dle") / exact,
+      secondsOf(found, "quill find --regex ~ne+dle") / exact,
+      secondsOf(found, "quill find --sort 1 (all rows)"),
+      figureOf(found, "quill find --sort 1 (all rows)").peakKb / 1024.0);
+  std::printf(
+      "Against grep -c -i needle (x grep's time, below 1 is faster): 3~ %.2f, ~ all fields %.2f; "
+      "--regex against grep -c -i -E: 3~ %.2f, all fields %.2f\n",
+      secondsOf(found, "quill find 3~needle (one field)") / grepI,
+      secondsOf(found, "quill find ~needle (all fields)") / grepI,
+      secondsOf(found, "quill find --regex 3~ne+dle") / grepE,
+      secondsOf(found, "quill find --regex ~ne+dle") / grepE);
+  const double sorted = secondsOf(found, "quill find --sort 1 (all rows)");
+  std::printf("--sort 1 (x the time, below 1 is faster): of sort -f -s %.2f, of mlr sort -f %.2f\n",
+              sorted / secondsOf(found, "sort -t, -k1,1 -f -s"),
+              sorted / secondsOf(found, "mlr sort -f 1"));
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "answer_files.h"
 #include "datafiles.h"
 #include "filestore.h"
-#include "printer.h"
 #include "rates.h"
 
 namespace {
@@ -22,9 +21,8 @@ std::string gPath;
 bench::AnswerFileFacts gFacts;
 
 void readRecords(benchmark::State& state) {
-  quill::LpPrinter printer;
   for (auto _ : state) {
-    quill::FileStore files(printer);
+    quill::FileStore files;
     quill::openAnswerFile(files, gPath);
     std::size_t records = 0;
     // One current record, read into again and again, as QXFIND holds it.

@@ -1,22 +1,23 @@
 #!/bin/sh
-# Runs every benchmark of the build folder $1 (default build-bench), one after the other.
+# Runs every benchmark of the build folder $1 (default build-bench), one after the other. With an
+# earlier build's quill binary as $2, quill's figures are timed beside that one's.
 set -e
 build=${1:-build-bench}
+earlier=${2:-}
 echo "== item reader"
 "$build/bench/reader_bench" --benchmark_counters_tabular=true
 echo
-echo "== item scan: SIMD and portable (the portable path's target: within 1.5 x the SIMD time)"
-"$build/bench/scan_bench_simd" | tee "$build/bench/scan_simd.txt"
-"$build/bench/scan_bench_portable" | tee "$build/bench/scan_portable.txt"
-simd=$(grep '^SCAN' "$build/bench/scan_simd.txt")
-portable=$(grep '^SCAN' "$build/bench/scan_portable.txt")
-echo "$simd" "$portable" | awk '{ printf "Portable scan: readRecord %.2f x the SIMD time, lines %.2f x (target <= 1.5)\n", $4 / $12, $6 / $14 }'
+echo "== item scan: every variant the processor has, each forced in turn"
+"$build/bench/scan_bench"
 echo
 echo "== quill, whole processes"
-"$build/bench/quill_bench" "$build/quill/quill" "$build/bench/scan_floor"
+"$build/bench/quill_bench" "$build/quill/quill" "$build/bench/scan_floor" ${earlier:+"$earlier"}
 echo
 echo "== terminal"
 "$build/bench/terminal_bench"
+echo
+echo "== quill view"
+"$build/bench/view_bench"
 echo
 echo "== memory"
 "$build/bench/memory_bench"

@@ -1,6 +1,7 @@
-// scan_bench: the item reader on the scan this binary was built with (SIMD or portable), in
-// MB/s over an answer file of 1,000,000 records: ten items at a time as readRecord reads them,
-// lines as quill reads them, and a 1 MiB read + memchr scan of the same file for reference.
+// scan_bench: the two readers of the scanner on every scan variant the processor has (AVX2, SSE2,
+// portable; each forced in turn), in MB/s over an answer file of 1,000,000 records: ten items at
+// a time as readRecord reads them, lines as quill reads them, and a 1 MiB read + memchr scan of
+// the same file for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,20 +10,23 @@
 #include <vector>
 
 #include "answer_files.h"
-#include "item_ends.h"
-#include "item_limit.h"
-#include "open_file.h"
+#include "files/block_scan.h"
+#include "files/open_file.h"
+#include "files/record_lines.h"
+#include "model/item_limit.h"
 #include "rates.h"
-#include "record_lines.h"
 
 namespace {
 
 constexpr std::size_t kRecords = 1000000;
+constexpr quill::ScanKind kScans[] = {quill::ScanKind::Avx2, quill::ScanKind::Sse2,
+                                      quill::ScanKind::Portable};
 
 std::string gPath;
 bench::AnswerFileFacts gFacts;
 
-void readTenItems(benchmark::State& state) {
+void readTenItems(benchmark::State& state, quill::ScanKind kind) {
+  quill::forceScan(kind);
   for (auto _ : state) {
     quill::OpenFile file(quill::Mode::Input, gPath, "answer file");
     std::string record[10];
@@ -34,11 +38,12 @@ void readTenItems(benchmark::State& state) {
     }
     if (records != gFacts.records) state.SkipWithError("wrong number of records");
   }
+  quill::clearForcedScan();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gFacts.bytes));
 }
-BENCHMARK(readTenItems)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void readLines(benchmark::State& state) {
+void readLines(benchmark::State& state, quill::ScanKind kind) {
+  quill::forceScan(kind);
   for (auto _ : state) {
     quill::OpenFile file(quill::Mode::Input, gPath, "answer file");
     quill::RecordLines lines(file.descriptor(), gPath, quill::kLineItems, quill::kMaxItemBytes);
@@ -50,9 +55,9 @@ void readLines(benchmark::State& state) {
     }
     if (records != gFacts.records) state.SkipWithError("wrong number of records");
   }
+  quill::clearForcedScan();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gFacts.bytes));
 }
-BENCHMARK(readLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
@@ -60,12 +65,28 @@ int main(int argc, char** argv) {
   const std::string folder = bench::makeFolder("quill-scan-bench");
   gPath = folder + "/BENCH.ANS";
   gFacts = bench::writeAnswerFile(gPath, kRecords);
-  std::printf("Item scan: %s; answer file: %zu records, %.1f MB\n", quill::itemScanKind(),
-              gFacts.records, gFacts.bytes / 1e6);
+  std::printf("Answer file: %zu records, %.1f MB\n", gFacts.records, gFacts.bytes / 1e6);
+  for (const quill::ScanKind kind : kScans) {
+    if (!quill::hasScan(kind)) continue;
+    const std::string name = quill::scanName(kind);
+    benchmark::RegisterBenchmark(("readTenItems_" + name).c_str(), readTenItems, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark(("readLines_" + name).c_str(), readLines, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  }
   std::map<std::string, double> rates = bench::runBesideMemchrScan(argc, argv, gPath, gFacts);
   bench::removeFolder(folder);
-  // One line for run.sh to set beside the other scan's: kind, then MB/s of each.
-  std::printf("SCAN %s readRecord %.0f lines %.0f memchr %.0f\n", quill::itemScanKind(),
-              rates["readTenItems"] / 1e6, rates["readLines"] / 1e6, rates["memchrScan"] / 1e6);
+  const double fastest =
+      rates["readTenItems_" + std::string(quill::scanName(quill::currentScan()))];
+  for (const quill::ScanKind kind : kScans) {
+    const std::string name = quill::scanName(kind);
+    const double items = rates["readTenItems_" + name];
+    const double lines = rates["readLines_" + name];
+    if (items <= 0 || lines <= 0) continue;
+    std::printf("Scan %-8s readRecord %5.0f MB/s (%.2f x the fastest's time)   lines %5.0f MB/s\n",
+                name.c_str(), items / 1e6, fastest / items, lines / 1e6);
+  }
   return 0;
 }

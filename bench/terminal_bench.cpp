@@ -1,7 +1,8 @@
 // terminal_bench: what the programs cost at the terminal, each figure beside the minimal painter
 // (bench/minimal_painter.c) run the same way in the same run: start-up to the first full screen,
-// bytes of the menu's first paint and of one typed character, the screen after a hand-over, CPU
-// while waiting for a key.
+// bytes of the menu's first paint and of one typed character, the screen after a hand-over and
+// the bytes of the menu's paint over the picture a hand-over left, CPU while waiting for a key;
+// the cost of the locale query at start-up.
 //
 // Method: every program runs on its own pseudo-terminal of 80 x 25 with TERM set. Its first
 // screen is the first burst of output: all bytes up to the first gap of 150 ms without output;
@@ -90,12 +91,18 @@ Burst firstScreen(PtySession& session, const Program& program) {
 void startUp() {
   const std::vector<const Program*> programs = {&kMinimalBce, &kQx2, &kQxcon, &kQxstart, &kQxfind};
   std::vector<std::vector<double>> times(programs.size());
+  // QX2 in the C locale, which the C library does not load from a file: the difference to QX2
+  // in C.UTF-8 is what asking the C library for the locale's codeset costs.
+  std::vector<double> cLocale;
   for (int run = 0; run < kStartRuns; ++run) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
       PtySession session(programs[i]->argv, "xterm-256color", gFolder);
       const Burst burst = firstScreen(session, *programs[i]);
       times[i].push_back(ms(burst.lastByte - session.started()));
     }
+    PtySession session(kQx2.argv, "xterm-256color", gFolder, "C");
+    const Burst burst = firstScreen(session, kQx2);
+    cLocale.push_back(ms(burst.lastByte - session.started()));
   }
   const double reference = median(times[0]);
   std::printf("Start-up to the first full screen, TERM=xterm-256color, median of %d runs\n",
@@ -106,6 +113,9 @@ void startUp() {
     std::printf("  %-43s %7.3f ms   ratio %.2f   (target <= 1.2)\n", programs[i]->name, t,
                 t / reference);
   }
+  const double c = median(cLocale);
+  std::printf("  %-43s %7.3f ms   the locale query in C.UTF-8: %+.3f ms\n", "QX2 with LANG=C", c,
+              median(times[1]) - c);
 }
 
 std::size_t firstPaintBytes(const Program& program, const char* term) {
@@ -197,6 +207,42 @@ void handOver() {
       maxReads, median(spans), switches);
 }
 
+// The hand-over back to the menu, QXCON to QX2 after N at its question: QX2 paints every cell
+// over the picture QXCON left, with no erase of the window first (which some terminals show as a
+// frame of its own). Its bytes beside the minimal painter's first screen of the menu.
+void handOverPaint() {
+  const std::string kept = "\x1b[0m\x1b[?7h\x1b[?25h";
+  const std::size_t reference = firstPaintBytes(kMinimalBce, "xterm-256color");
+  PtySession session({gFolder + "/bin/QX2"}, "xterm-256color", gFolder);
+  firstScreen(session, kQx2);
+  session.type("C");
+  std::string bytes;
+  const auto deadline = Clock::now() + kLimit;
+  while (bytes.find(kQxcon.lastText) == std::string::npos && Clock::now() < deadline) {
+    bytes += session.readBurst(kQuiet, kLimit).bytes;
+  }
+  session.type("N\r");
+  bytes.clear();
+  while (bytes.find(kQx2.lastText) == std::string::npos && Clock::now() < deadline + kLimit) {
+    bytes += session.readBurst(kQuiet, kLimit).bytes;
+  }
+  const std::size_t menu = bytes.find(kQx2.lastText);
+  const std::size_t start = menu == std::string::npos ? menu : bytes.rfind(kept, menu);
+  if (start == std::string::npos) {
+    std::fprintf(stderr, "hand-over paint: no menu after QXCON: %s\n",
+                 shown(bytes.substr(0, 200)).c_str());
+    std::exit(2);
+  }
+  const std::string paint = bytes.substr(start + kept.size());
+  const bool erased = paint.find("\x1b[2J") != std::string::npos;
+  std::printf("The menu's screen after the hand-over from QXCON, TERM=xterm-256color, 80 x 25\n");
+  std::printf(
+      "  QX2 %5zu B   reference: %-29s %5zu B   ratio %.2f   (target <= 1.2)   "
+      "window erased first: %s\n",
+      paint.size(), kMinimalBce.name, reference, static_cast<double>(paint.size()) / reference,
+      erased ? "yes" : "no");
+}
+
 void keyWait() {
   PtySession qx2(kQx2.argv, "xterm-256color", gFolder);
   PtySession ref(kMinimalBce.argv, "xterm-256color", gFolder);
@@ -238,6 +284,7 @@ int main() {
   firstPaint();
   typedCharacter();
   handOver();
+  handOverPaint();
   keyWait();
   return 0;
 }

@@ -1,0 +1,303 @@
+// view_bench: quill view on a warm answer file of 1,000,000 records (about 86 MB) in a
+// pseudo-terminal of 80 x 25: start to the first full screen, End from a fresh start, a search
+// to a match 500,000 records away, a filter and a sort over every record, the bytes of one key's
+// echo in the line editor, wake-ups while idle, and memory; beside QXFIND's start-up (the
+// screens' own), less on the same file, and VisiData (vd, where installed) opening it as CSV,
+// each run the same way in the same run.
+//
+// Method: a figure is the time from the fork (start) or the last typed byte (keys) to the read
+// that brought the text that only a finished screen holds; medians of several runs.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "answer_files.h"
+#include "pty_session.h"
+#include "terminal_model.h"
+
+namespace {
+
+using bench::Burst;
+using bench::Clock;
+using bench::PtySession;
+using std::chrono::milliseconds;
+
+constexpr int kRecords = 1000000;
+constexpr int kNeedleAt = 500001;  // the record (1-based) whose answer 3 is the needle
+constexpr int kRuns = 7;
+constexpr milliseconds kQuiet{150};
+
+std::string gFolder;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Ten answers of 0 to 15 letters and blanks, made the same way every run; answer 3 of record
+// kNeedleAt is "NEEDLE", which no other answer holds (the letters are random, six in a row
+// matching is left to chance: one in 26^6 per place).
+std::size_t writeAnswers(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::exit(1);
+  unsigned state = 12345;
+  const auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
+  std::string line;
+  std::size_t bytes = 0;
+  for (int r = 1; r <= kRecords; ++r) {
+    line.clear();
+    for (int i = 0; i < 10; ++i) {
+      if (i > 0) line += ',';
+      if (i == 2 && r == kNeedleAt) {
+        line += "#NEEDLE#";
+        continue;
+      }
+      const unsigned length = next() % 16;
+      for (unsigned k = 0; k < length; ++k) {
+        const unsigned c = next() % 27;
+        line += c == 26 ? ' ' : static_cast<char>('A' + c);
+      }
+    }
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    bytes += line.size();
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+// The text of a row of the model, ASCII as itself and anything else as '?'.
+std::string rowText(const quill::test::TerminalModel& model, int row) {
+  std::string text;
+  for (int c = 1; c <= quill::test::TerminalModel::kCols; ++c) {
+    const char32_t ch = model.at(row, c).ch;
+    text += ch < 0x80 ? static_cast<char>(ch) : '?';
+  }
+  return text;
+}
+
+// Reads bursts until `text` has come, up to 20 s, and returns the time of the read that brought
+// it: with `model`, when the model's status row (row 25) shows it (a paint sends only the cells
+// that change); without, when the bytes after the first `from` hold it.
+Clock::time_point until(PtySession& session, const std::string& text, std::string& all,
+                        std::size_t from = 0, quill::test::TerminalModel* model = nullptr,
+                        milliseconds quiet = milliseconds(30),
+                        std::chrono::seconds limit = std::chrono::seconds(20)) {
+  // Shown already.
+  if (model != nullptr && rowText(*model, 25).find(text) != std::string::npos) return Clock::now();
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    const std::size_t base = all.size();
+    const Burst burst = session.readBurst(quiet, milliseconds(2000));
+    all += burst.bytes;
+    // Every byte of the burst goes into the model, also after the read that showed the text.
+    std::size_t fed = 0;
+    std::optional<Clock::time_point> found;
+    for (const auto& [readEnd, when] : burst.reads) {
+      if (model != nullptr) {
+        model->feed(std::string_view(burst.bytes).substr(fed, readEnd - fed));
+        fed = readEnd;
+        if (!found && rowText(*model, 25).find(text) != std::string::npos) found = when;
+      } else {
+        const std::size_t at = all.find(text, from);
+        if (!found && at != std::string::npos && base + readEnd >= at + text.size()) found = when;
+      }
+    }
+    if (found) return *found;
+  }
+  std::fprintf(stderr, "view_bench: \"%s\" never came\n", text.c_str());
+  std::exit(2);
+}
+
+long long statusValue(pid_t pid, const char* key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+  }
+  return -1;
+}
+
+std::vector<std::string> viewArgv() {
+  return {QUILL_BENCH_QUILL, "view", gFolder + "/PETS", gFolder + "/ANS"};
+}
+
+// The view started and its first screen read; the time of that screen.
+// The view's first screen read as soon as it is there (a gap of 1 ms ends a read), so that a key
+// typed next comes before the index is built.
+double startView(PtySession& session, std::string& all, quill::test::TerminalModel& model) {
+  const auto shown = until(session, "record 1 of", all, 0, &model, milliseconds(1));
+  return ms(shown - session.started());
+}
+
+// Waits until the background indexing has found every line.
+void waitIndexed(PtySession& session, std::string& all, quill::test::TerminalModel& model) {
+  until(session, "record 1 of " + std::to_string(kRecords) + " ", all, 0, &model);
+  session.readBurst(kQuiet, milliseconds(300));
+}
+
+// Where `name` is on PATH, its path; else empty.
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const std::string candidate = folder + "/" + name;
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
+int main() {
+  gFolder = bench::makeFolder("quill-view-bench");
+  std::atexit([] { bench::removeFolder(gFolder); });
+  {
+    std::ofstream fields(gFolder + "/PETS", std::ios::binary);
+    fields << "NAME\r\nTOWN\r\nAGE\r\nPET\r\n\r\nHAIR\r\nFOOD\r\nSPORT\r\nCAR\r\nNOTE\r\n";
+  }
+  const std::size_t bytes = writeAnswers(gFolder + "/ANS");
+  std::printf("quill view on %d records (%.1f MB), 80 x 25, TERM=xterm-256color, medians of %d\n",
+              kRecords, bytes / 1e6, kRuns);
+
+  std::vector<double> start, qxfind, less, end, lessEnd, search, filter, sort, echo;
+  std::vector<double> sortPeak, endMemory;
+  long long idleWakes = -1;
+  int endWasWarm = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    {
+      PtySession s({QUILL_BENCH_QXFIND}, "xterm-256color", gFolder);
+      std::string all;
+      qxfind.push_back(ms(until(s, "NAME OF FIELD FILE?", all) - s.started()));
+    }
+    {
+      PtySession s({"/usr/bin/less", gFolder + "/ANS"}, "xterm-256color", gFolder);
+      std::string all;
+      less.push_back(ms(until(s, "ANS", all) - s.started()));
+      s.readBurst(kQuiet, milliseconds(500));
+      const auto typed = Clock::now();
+      s.type("G");
+      const std::size_t from = all.size();
+      // The last record's answers end the file: its line shows at the bottom.
+      lessEnd.push_back(ms(until(s, "(END)", all, from) - typed));
+      s.type("q");
+    }
+    {
+      // Start, then End at once: the index is not built yet.
+      PtySession s(viewArgv(), "xterm-256color", gFolder);
+      std::string all;
+      quill::test::TerminalModel model(true);
+      start.push_back(startView(s, all, model));
+      const auto typed = Clock::now();
+      s.type("G");
+      end.push_back(ms(until(s, "record 1000000 of 1000000", all, 0, &model) - typed));
+      // Whether the index was still being built when End came.
+      if (all.find("record 1 of 1000000 ") != std::string::npos) endWasWarm++;
+      s.readBurst(kQuiet, milliseconds(300));
+      endMemory.push_back(static_cast<double>(statusValue(s.pid(), "VmRSS:")) * 1024.0 / kRecords);
+      s.type("q");
+    }
+    {
+      PtySession s(viewArgv(), "xterm-256color", gFolder);
+      std::string all;
+      quill::test::TerminalModel model(true);
+      startView(s, all, model);
+      waitIndexed(s, all, model);
+      if (run == 0) {
+        // Idle: wake-ups over three seconds with nothing to do.
+        const long long before = bench::contextSwitches(s.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        idleWakes = bench::contextSwitches(s.pid()) - before;
+      }
+      // One key in the line editor: the bytes of its echo.
+      s.type("/");
+      const Burst key = s.readBurst(kQuiet, milliseconds(500));
+      model.feed(key.bytes);
+      s.type("#");
+      const Burst echoed = s.readBurst(kQuiet, milliseconds(500));
+      model.feed(echoed.bytes);
+      echo.push_back(static_cast<double>(echoed.bytes.size()));
+      auto typed = Clock::now();
+      s.type("NEEDLE#\r");
+      search.push_back(ms(until(s, "record 500001 of", all, 0, &model) - typed));
+      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+
+      typed = Clock::now();
+      s.type("f3~needle\r");
+      filter.push_back(ms(until(s, "filtered: 1 of", all, 0, &model) - typed));
+      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+      s.type("F");
+      model.feed(s.readBurst(kQuiet, milliseconds(500)).bytes);
+
+      typed = Clock::now();
+      s.type("\t\ts");
+      sort.push_back(ms(until(s, "sort: AGE", all, 0, &model) - typed));
+      sortPeak.push_back(static_cast<double>(statusValue(s.pid(), "VmHWM:")) / 1024.0);
+      s.type("q");
+    }
+  }
+  // VisiData, once: it reads the whole file before it has every row, seconds for this one.
+  double vdFirst = -1;
+  double vdLoaded = -1;
+  double vdMemory = -1;
+  if (const std::string vd = onPath("vd"); !vd.empty()) {
+    const std::string csv = gFolder + "/ANS.csv";
+    if (::symlink((gFolder + "/ANS").c_str(), csv.c_str()) == 0) {
+      PtySession s({vd, "--header=0", csv}, "xterm-256color", gFolder);
+      std::string all;
+      quill::test::TerminalModel model(true);
+      vdFirst = ms(until(s, " rows", all, 0, &model) - s.started());
+      vdLoaded = ms(until(s, std::to_string(kRecords) + " rows", all, 0, &model, milliseconds(30),
+                          std::chrono::seconds(300)) -
+                    s.started());
+      vdMemory = static_cast<double>(statusValue(s.pid(), "VmRSS:")) * 1024.0 / kRecords;
+      s.type("gq");
+    }
+  }
+  std::printf("  start to the first full screen          %8.2f ms   (target <= 20)\n",
+              median(start));
+  std::printf("    QXFIND to its first screen            %8.2f ms   view / QXFIND %.2f\n",
+              median(qxfind), median(start) / median(qxfind));
+  std::printf("    less to its first screen              %8.2f ms\n", median(less));
+  std::printf(
+      "  End from a fresh start                  %8.2f ms   (target <= 100; less G %.2f ms)\n",
+      median(end), median(lessEnd));
+  std::printf("    runs where the index was done before End: %d of %d\n", endWasWarm, kRuns);
+  if (vdFirst >= 0) {
+    std::printf(
+        "    VisiData (vd) on it as CSV: first screen %.2f ms, every row (End can reach the last) "
+        "%.0f ms, %.0f bytes a record\n",
+        vdFirst, vdLoaded, vdMemory);
+  } else {
+    std::printf("    VisiData (vd) is not installed: no figure beside it\n");
+  }
+  std::printf("  / to a match 500,000 records away       %8.2f ms   (target <= 100)\n",
+              median(search));
+  std::printf("  f ~TEXT on one field, every record      %8.2f ms   (target <= 150)\n",
+              median(filter));
+  std::printf(
+      "  s by one field                          %8.2f ms   (target <= 1500), peak %.0f MB "
+      "(target <= 100)\n",
+      median(sort), median(sortPeak));
+  std::printf("  one key's echo in the line editor       %8.0f bytes (target <= 16)\n",
+              median(echo));
+  std::printf("  wake-ups over 3 s idle                  %8lld       (target 0)\n", idleWakes);
+  std::printf("  memory after End                        %8.1f bytes a record (target <= 24)\n",
+              median(endMemory));
+  return 0;
+}
