@@ -1,8 +1,6 @@
 // Fuzz target for the item reader: the fuzzed bytes become a data file, which is read back with
 // FileStore::readItems, FileStore::atEnd and readRecord, and every item is checked against a
 // plain model of the item rules.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,59 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fault.h"
 #include "datafiles.h"
-#include "fault.h"
 #include "filestore.h"
-#include "printer.h"
+#include "fuzz_support.h"
 
 namespace {
 
 // The reader fills a buffer of this size; files that put an item across its edge test the refill.
 constexpr std::size_t kReaderBuffer = 64 * 1024;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "item reader fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fail(const char* what) { quill::fuzz::fail("item reader fuzz", what); }
 
-// The scratch file, made once per process and rewritten for each input. It is unlinked at once
-// and opened by its /proc/self/fd name, so no file is left behind however the process ends.
-int scratchDescriptor() {
-  static const int fd = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quill-item-fuzz-XXXXXX";
-    const int made = ::mkstemp(pattern.data());
-    if (made < 0) fail("cannot make the scratch file");
-    ::unlink(pattern.c_str());
-    return made;
-  }();
-  return fd;
+const quill::fuzz::ScratchFile& scratch() {
+  static const quill::fuzz::ScratchFile file("item reader fuzz");
+  return file;
 }
-
-const std::string& scratchPath() {
-  static const std::string path = "/proc/self/fd/" + std::to_string(scratchDescriptor());
-  return path;
-}
-
-void writeScratch(std::string_view bytes) {
-  const int fd = scratchDescriptor();
-  if (::ftruncate(fd, 0) != 0) fail("cannot empty the scratch file");
-  off_t at = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
-    if (n <= 0) fail("cannot write the scratch file");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    at += n;
-  }
-}
-
-// The model gives the fuzzer no guidance worth its cost (it walks the 64 KiB filler byte by byte),
-// so its compares are left out of the coverage.
-#if defined(__clang__)
-#define QUILL_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-#else
-#define QUILL_NO_COVERAGE
-#endif
 
 // The item rules, over the whole file at once: an item runs to the next comma, CR LF or LF, or
 // to the end of the file; a CR not followed by LF is a byte of the item.
@@ -91,13 +52,6 @@ QUILL_NO_COVERAGE std::vector<std::string> modelItems(std::string_view file) {
   return items;
 }
 
-class NoPrinter : public quill::Printer {
- public:
-  void line(std::string_view) override {}
-  void endJob() override {}
-  void abandon() noexcept override {}
-};
-
 }  // namespace
 
 // Input: one control byte, then the file. The control byte's low nibble picks the reads: 15 reads
@@ -112,15 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string file;
   if (control & 0x10) file.assign(kReaderBuffer - 1 - (control >> 5), 'y');
   file.append(reinterpret_cast<const char*>(data + 1), size - 1);
-  writeScratch(file);
+  scratch().write(file);
   const std::vector<std::string> expected = modelItems(file);
 
-  NoPrinter printer;
-  quill::FileStore files(printer);
+  quill::FileStore files;
   if (fieldFile) {
-    quill::openFieldFile(files, scratchPath());
+    quill::openFieldFile(files, scratch().path());
   } else {
-    quill::openAnswerFile(files, scratchPath());
+    quill::openAnswerFile(files, scratch().path());
   }
   auto atEnd = [&] {
     return fieldFile ? quill::fieldFileAtEnd(files) : quill::answerFileAtEnd(files);
@@ -139,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const quill::Record record = quill::readRecord(files);
         items.assign(record.begin(), record.end());
       } else {
-        items = files.readItems(quill::kAnswerFile, count);
+        items = files.readItems(quill::DataFile::Answer, count);
       }
     } catch (const quill::Fault&) {
       if (enough) fail("a read with enough items left threw a Fault");

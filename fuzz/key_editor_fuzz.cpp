@@ -1,6 +1,6 @@
 // Fuzz target for the key decoder and the line editor: the fuzzed bytes are a keyboard script
-// for a ScriptedTerminal, taken by Console::itemInput, lineInput, keyWait and keyPoll in a
-// fuzzed order; every result is checked against a model run over the same keys.
+// for a ScriptedTerminal, taken by Console::itemInput, lineInput, keyWait and the terminal's
+// pollKey in a fuzzed order; every result is checked against a model run over the same keys.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +13,18 @@
 #include <vector>
 
 #include "console.h"
-#include "cp437.h"
-#include "keys.h"
-#include "screen.h"
+#include "fuzz_support.h"
+#include "model/cp437.h"
+#include "model/keys.h"
+#include "model/screen.h"
 #include "scripted_terminal.h"
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 
 constexpr std::size_t kHeader = 5;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "key editor fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void fail(const char* what) { quill::fuzz::fail("key editor fuzz", what); }
 
 enum class Op { Item, Line, Wait, Poll };
 
@@ -193,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(key == keys.front())) fail("keyWait gave another key");
         keys.pop_front();
       } else {
-        const std::optional<quill::Key> key = console.keyPoll();
+        const std::optional<quill::Key> key = checking.pollKey();
         if (!key) {
           if (!keys.empty()) fail("keyPoll gave nothing while keys were left");
           break;
