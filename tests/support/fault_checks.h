@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "fault.h"
+#include "base/fault.h"
+#include "base/session_ended.h"
 #include "next.h"
-#include "session_ended.h"
 
 namespace quill::test {
 

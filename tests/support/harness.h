@@ -17,7 +17,7 @@ struct Harness {
   ScriptedTerminal terminal;
   Console console{terminal};
   RecordingPrinter printer;
-  FileStore files{printer};
+  FileStore files;
 
   const Screen& screen() const { return console.screen(); }
 };

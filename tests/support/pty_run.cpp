@@ -32,6 +32,18 @@ std::string readAll(int fd) {
   }
 }
 
+std::string drainNow(int master) {
+  std::string out;
+  char buffer[4096];
+  pollfd pfd{master, POLLIN, 0};
+  while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 void writeText(int fd, const std::string& text) {
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 namespace quill::test {
 
@@ -30,6 +30,9 @@ PtyRun runOnPty(const char* term, winsize size,
 
 // Whether the process sleeps in ppoll, the device's one wait; false once it has ended.
 bool sleepsInPpoll(pid_t pid);
+
+// What has come out of a pty's master so far, without waiting.
+std::string drainNow(int master);
 
 // Reads `fd` to its end.
 std::string readAll(int fd);

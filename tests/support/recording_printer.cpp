@@ -1,7 +1,7 @@
 // RecordingPrinter: each job's lines kept in memory.
 #include "recording_printer.h"
 
-#include "fault.h"
+#include "base/fault.h"
 
 namespace quill {
 namespace {

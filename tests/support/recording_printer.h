@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer.h"
+#include "files/printer.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 // Reading the Screen back in tests.
 #include "screen_text.h"
 
-#include "cp437.h"
+#include "model/cp437.h"
 
 namespace quill::test {
 
@@ -13,7 +13,7 @@ std::string rowText(const Screen& screen, int row) {
 
 std::string cellsText(const Screen& screen, int row, int col, int count) {
   std::string text;
-  for (int c = col; c < col + count && c <= Screen::kCols; ++c) {
+  for (int c = col; c < col + count && c <= screen.cols(); ++c) {
     text += static_cast<char>(screen.at(row, c).ch);
   }
   return text;
@@ -28,14 +28,14 @@ bool allInPair(const Screen& screen, int row, int col, int count, Pair pair) {
 
 bool rowsInPair(const Screen& screen, int from, int to, Pair pair) {
   for (int row = from; row <= to; ++row) {
-    if (!allInPair(screen, row, 1, Screen::kCols, pair)) return false;
+    if (!allInPair(screen, row, 1, screen.cols(), pair)) return false;
   }
   return true;
 }
 
 std::string dump(const Screen& screen) {
   std::string out;
-  for (int r = 1; r <= Screen::kRows; ++r) {
+  for (int r = 1; r <= screen.rows(); ++r) {
     out += cp437::toDisplay(screen.rowText(r));
     out += '\n';
   }

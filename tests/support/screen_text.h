@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screen.h"
+#include "model/screen.h"
 
 namespace quill::test {
 
@@ -15,7 +15,7 @@ std::string cellsText(const Screen& screen, int row, int col, int count);
 bool allInPair(const Screen& screen, int row, int col, int count, Pair pair);
 // True when every cell of rows `from` to `to` is in `pair`.
 bool rowsInPair(const Screen& screen, int from, int to, Pair pair);
-// The screen as 25 lines of UTF-8, for failure messages.
+// The screen as lines of UTF-8, one a row, for failure messages.
 std::string dump(const Screen& screen);
 
 }  // namespace quill::test

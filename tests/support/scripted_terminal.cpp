@@ -32,6 +32,22 @@ Key ScriptedTerminal::waitKey() {
   throw SessionEnded(99, "the scripted keyboard has no more keys");
 }
 
-std::optional<Key> ScriptedTerminal::pollKey() { return decodeNext(); }
+std::optional<Key> ScriptedTerminal::pollKey() {
+  if (!resizes_.empty() && resizes_.front().first <= next_) return std::nullopt;
+  return decodeNext();
+}
+
+void ScriptedTerminal::resize(WindowSize size) { resizes_.emplace_back(bytes_.size(), size); }
+
+Wake ScriptedTerminal::waitAny(int /*watchFd*/, std::chrono::milliseconds timeout) {
+  if (!resizes_.empty() && resizes_.front().first <= next_) {
+    window_ = resizes_.front().second;
+    resizes_.pop_front();
+    return Wake{std::nullopt, true, false};
+  }
+  // A wait with no time to wait finds nothing once the script is used up.
+  if (timeout.count() == 0 && used()) return Wake{};
+  return Wake{waitKey(), false, false};
+}
 
 }  // namespace quill

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "keys.h"
-#include "terminal.h"
+#include "model/keys.h"
+#include "terminal/terminal.h"
 
 namespace quill {
 
@@ -31,6 +31,20 @@ class ScriptedTerminal : public Terminal {
   void bell() override { ++bells_; }
   void sleepFor(std::chrono::milliseconds time) override { sleeps_.push_back(time); }
   void leave(Leave how) override { leaves_.push_back(how); }
+
+  // The window: 80 x 25 unless set. A resize takes effect when the keys typed before it are
+  // taken; the next wait then tells of it.
+  void setWindow(WindowSize size) { window_ = size; }
+  void resize(WindowSize size);
+  WindowSize windowSize() override { return window_; }
+  void followWindow(WindowSize least, const std::string& need) override {
+    least_ = least;
+    need_ = need;
+  }
+  // Resizes due first, then the next scripted key; a watched descriptor is never ready.
+  // Throws SessionEnded (status 99) when the script is used up.
+  Wake waitAny(int watchFd, std::chrono::milliseconds timeout) override;
+  const WindowSize& leastWindow() const { return least_; }
 
   int bells() const { return bells_; }
   int presents() const { return presents_; }
@@ -56,6 +70,10 @@ class ScriptedTerminal : public Terminal {
   int presents_ = 0;
   std::vector<std::chrono::milliseconds> sleeps_;
   std::vector<Leave> leaves_;
+  WindowSize window_;
+  WindowSize least_;
+  std::string need_;
+  std::deque<std::pair<std::size_t, WindowSize>> resizes_;  // at a place of the script
 };
 
 }  // namespace quill

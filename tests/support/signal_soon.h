@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "ending_signal.h"
+#include "base/ending_signal.h"
 
 namespace quill::test {
 

@@ -1,4 +1,5 @@
-// WriteTrace: a small ptrace tracer that copies out the buffer of each write(2) to one descriptor.
+// WriteTrace: a small ptrace tracer that copies out the buffer of each write(2) to one file (a
+// terminal).
 #include "write_trace.h"
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace quill::test {
 
@@ -23,6 +25,14 @@ std::string readChild(pid_t child, unsigned long long address, unsigned long lon
   const ssize_t n = ::process_vm_readv(child, &local, 1, &remote, 1, 0);
   bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
   return bytes;
+}
+
+// What the child's descriptor names, as /proc shows it ("/dev/pts/3"); "" when it is not open.
+std::string fileOf(pid_t child, unsigned long long fd) {
+  const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+  char target[512];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  return n <= 0 ? std::string() : std::string(target, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -68,8 +78,11 @@ TracedRun traceWrites(int fd, const std::function<void()>& setUp,
     __ptrace_syscall_info info{};
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info) <= 0)
       continue;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
-        info.entry.args[0] == static_cast<unsigned long long>(fd)) {
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_write) continue;
+    const unsigned long long to = info.entry.args[0];
+    const std::string file = fileOf(child, to);
+    if (to == static_cast<unsigned long long>(fd) ||
+        (!file.empty() && file == fileOf(child, static_cast<unsigned long long>(fd)))) {
       run.writes.push_back(readChild(child, info.entry.args[1], info.entry.args[2]));
     }
   }

@@ -1,2 +1,3 @@
-// A dialogue including the console: the right way.
+// A dialogue including the console and the model: the right way.
 #include "console.h"
+#include "model/screen.h"
