@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fault.h"
+#include "base/fault.h"
 #include "harness.h"
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 namespace quill {
 namespace {
@@ -147,7 +147,7 @@ class AnswerRecords : public AnswerTest, public ::testing::WithParamInterface<Re
 TEST_P(AnswerRecords, EndWithDoneAndLeaveTheseLines) {
   const Next next = run(kStart + GetParam().keys);
   EXPECT_EQ(next.kind, Next::Kind::HandOver);
-  EXPECT_EQ(next.program, "qx2");
+  EXPECT_EQ(next.program, "QX2");
   EXPECT_FALSE(next.fault.has_value());
   EXPECT_EQ(answers(), GetParam().file);
   EXPECT_TRUE(h_.terminal.used());
@@ -222,9 +222,8 @@ TEST(AnswerAppend, TwoRunsAppendToOneFileInTheOrderTyped) {
   for (const std::string first : {"ONE", "TWO"}) {
     ScriptedTerminal terminal(kStart + first + std::string(10, '\r') + "N\rDONE\r");
     Console console(terminal);
-    RecordingPrinter printer;
-    FileStore files(printer);
-    EXPECT_EQ(runAnswer(console, files).program, "qx2");
+    FileStore files;
+    EXPECT_EQ(runAnswer(console, files).program, "QX2");
   }
   EXPECT_EQ(readFile(dir.path() / "ANS"), kAnnLine + "ONE,,,,,,,,,\r\nTWO,,,,,,,,,\r\n");
 }
@@ -300,7 +299,7 @@ TEST(AnswerSameFile, AnswerFileThatIsTheFieldFileHandsOverToError) {
     EXPECT_EQ(next.program, "error") << name;
     ASSERT_TRUE(next.fault.has_value());
     EXPECT_NE(next.fault->find("field file"), std::string::npos) << *next.fault;
-    EXPECT_NE(next.fault->find(quill::quoted(name)), std::string::npos) << *next.fault;
+    EXPECT_NE(next.fault->find(quill::quotedName(name)), std::string::npos) << *next.fault;
     EXPECT_EQ(rowText(h.screen(), 22), "");
     EXPECT_EQ(readFile(h.dir.path() / "PETS"), kFieldFile);
   }
@@ -308,7 +307,7 @@ TEST(AnswerSameFile, AnswerFileThatIsTheFieldFileHandsOverToError) {
 
 TEST_F(AnswerTest, ACopyOfTheFieldFileIsAnotherFileAndTakesRecords) {
   test::writeFile("COPY", kFieldFile);
-  EXPECT_EQ(run("PETS\rCOPY\r " + typed(kTen) + "N\rDONE\r").program, "qx2");
+  EXPECT_EQ(run("PETS\rCOPY\r " + typed(kTen) + "N\rDONE\r").program, "QX2");
   EXPECT_EQ(readFile(h_.dir.path() / "COPY"), kFieldFile + "A,B,C,D,E,F,G,H,I,J\r\n");
 }
 

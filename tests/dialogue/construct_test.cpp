@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 namespace quill {
 namespace {
@@ -84,7 +83,7 @@ TEST_P(ConstructWelcomeReplies, OnlyExactYAndNDecideOtherRepliesAskAgainOnTheNex
     return;
   }
   const Next next = runConstruct(h.console, h.files);
-  EXPECT_EQ(next.program, "qx2");
+  EXPECT_EQ(next.program, "QX2");
   const Screen& s = h.screen();
   for (int row = 7; row < c.lastQuestionRow; ++row) {
     EXPECT_EQ(s.rowText(row).substr(0, kQuestion.size()), kQuestion) << "row " << row;
@@ -115,7 +114,7 @@ TEST(ConstructWelcome, ManyOtherRepliesScrollTheBannerAway) {
   std::string keys;
   for (int i = 0; i < 20; ++i) keys += "y\r";
   h.terminal.type(keys + "N\r");
-  EXPECT_EQ(runConstruct(h.console, h.files).program, "qx2");
+  EXPECT_EQ(runConstruct(h.console, h.files).program, "QX2");
   const Screen& s = h.screen();
   // The line end after "OK Bye!" on the bottom row scrolls once more.
   EXPECT_EQ(rowText(s, 23), kQuestion + "N");
@@ -131,7 +130,7 @@ TEST(ConstructHandOver, GoodbyePausesThenHandsOverInLowerCaseWithoutAFile) {
   h.terminal.type("N\r");
   const Next next = runConstruct(h.console, h.files);
   EXPECT_EQ(next.kind, Next::Kind::HandOver);
-  EXPECT_EQ(next.program, "qx2");
+  EXPECT_EQ(next.program, "QX2");
   EXPECT_FALSE(next.fault.has_value());
   ASSERT_EQ(h.terminal.sleeps().size(), 1u);
   EXPECT_EQ(h.terminal.sleeps()[0], std::chrono::milliseconds(1000));

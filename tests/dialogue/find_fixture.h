@@ -77,7 +77,7 @@ struct FindRun {
     type("PETS\rANSWERS\r ");
   }
   void type(std::string_view keys) { h.terminal.type(keys); }
-  Next run() { return runFind(h.console, h.files); }
+  Next run() { return runFind(h.console, h.files, h.printer); }
   // Runs until the dialogue waits for a key that the script does not have, leaving the screen as
   // it stands at that wait. The run cannot go on from there: a later look starts a new run.
   void runToWait() {

@@ -90,7 +90,7 @@ TEST(FindStartUp, EmptyFileMessageWaitsForAKeyAndReturnsToTheMenu) {
 TEST(FindStartUp, DoneAtTheFirstQuestionReturnsToTheMenuOtherCasesNameAFile) {
   FindRun f;
   f.type("DONE\r");
-  expectHandOver(f.run(), "qx2");
+  expectHandOver(f.run(), "QX2");
   EXPECT_TRUE(f.h.terminal.used());
 
   // Before the answer file is opened no trap is armed: a fault ends the program with its message.
@@ -102,7 +102,7 @@ TEST(FindStartUp, DoneAtTheFirstQuestionReturnsToTheMenuOtherCasesNameAFile) {
       g.run();
       ADD_FAILURE() << "no fault";
     } catch (const Fault& fault) {
-      EXPECT_NE(std::string(fault.what()).find(quoted(reply)), std::string::npos) << fault.what();
+      EXPECT_NE(std::string(fault.what()).find(quotedName(reply)), std::string::npos) << fault.what();
     }
   }
 }
@@ -301,7 +301,7 @@ TEST(FindChangeFiles, DoneAndEmptyFilesAfterLReturnToTheMenu) {
   FindRun done;
   done.open({numbered("ANN")});
   done.type("L\rDONE\r");
-  expectHandOver(done.run(), "qx2");
+  expectHandOver(done.run(), "QX2");
 
   FindRun empty;
   empty.open({numbered("ANN")});

@@ -165,7 +165,7 @@ TEST(HugeContent, AnswerShowsAMegabyteFieldNameAndWritesAMegabyteAnswer) {
   const std::string answer = megabyte('A');
   writeFile("PETS", name + kNamesBytes.substr(4));
   h.terminal.type("PETS\rANS\r " + answer + "\r" + std::string(9, '\r') + "N\rDONE\r");
-  EXPECT_EQ(runAnswer(h.console, h.files).program, "qx2");
+  EXPECT_EQ(runAnswer(h.console, h.files).program, "QX2");
   EXPECT_EQ(readFile("ANS"), answer + ",,,,,,,,,\r\n");
   // The last record screen: field 1's line of a megabyte scrolled the screen; its end is shown.
   bool shown = false;

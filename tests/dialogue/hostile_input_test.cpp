@@ -8,11 +8,12 @@
 #include <string>
 
 #include "answer.h"
+#include "datafiles.h"
 #include "find.h"
 #include "find_fixture.h"
 #include "harness.h"
-#include "item_limit.h"
 #include "menu.h"
+#include "model/item_limit.h"
 
 namespace quill {
 namespace {
@@ -60,7 +61,7 @@ TEST(HugePaste, TenMegabytesAsAnAnswerAreWrittenWhole) {
   writeFile("PETS", kNamesBytes);
   const std::string answer = std::string(kTenMegabytes - 3, 'a') + "END";
   h.terminal.type("PETS\rANS\r " + answer + "\r" + std::string(9, '\r') + "N\rDONE\r");
-  EXPECT_EQ(runAnswer(h.console, h.files).program, "qx2");
+  EXPECT_EQ(runAnswer(h.console, h.files).program, "QX2");
   EXPECT_EQ(readFile("ANS"), answer + ",,,,,,,,,\r\n");
   EXPECT_LE(h.terminal.presents(), 4);
 }
@@ -80,13 +81,13 @@ TEST(HugePaste, AnAnswerStopsAtTheItemBoundWithABellForEachCharacterPastIt) {
   writeFile("PETS", kNamesBytes);
   const std::string typed(kMaxItemBytes + 3, 'a');
   h.terminal.type("PETS\rANS\r " + typed + "\r" + std::string(9, '\r') + "N\rDONE\r");
-  EXPECT_EQ(runAnswer(h.console, h.files).program, "qx2");
+  EXPECT_EQ(runAnswer(h.console, h.files).program, "QX2");
   EXPECT_EQ(h.terminal.bells(), 3);
-  FileStore reader(h.printer);
-  reader.open(Mode::Input, 1, "ANS", "answer file");
-  const std::vector<std::string> items = reader.readItems(1, kFieldCount);
+  FileStore reader;
+  openAnswerFile(reader, "ANS");
+  const Record items = readRecord(reader);
   EXPECT_EQ(items[0].size(), kMaxItemBytes);
-  EXPECT_TRUE(reader.atEnd(1));
+  EXPECT_TRUE(answerFileAtEnd(reader));
 }
 
 TEST(HostileKeys, ControlAndNamedKeysInsideAnswersAreDropped) {
@@ -100,7 +101,7 @@ TEST(HostileKeys, ControlAndNamedKeysInsideAnswersAreDropped) {
       "Y\r";  // answer 2: backspace, delete
   keys += std::string(8, '\r') + "N\rDONE\r";
   h.terminal.type(keys);
-  EXPECT_EQ(runAnswer(h.console, h.files).program, "qx2");
+  EXPECT_EQ(runAnswer(h.console, h.files).program, "QX2");
   EXPECT_EQ(readFile("ANS"), "ABC,XY,,,,,,,,\r\n");
 }
 

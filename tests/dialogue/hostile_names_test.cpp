@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "answer.h"
+#include "base/fault.h"
 #include "construct.h"
-#include "fault.h"
 #include "fault_checks.h"
 #include "find.h"
 #include "harness.h"
@@ -148,7 +148,7 @@ TEST_P(OddNameTest, AsTheFieldFileThatAnswerReads) {
     EXPECT_FALSE(fs::exists("ANS")) << "the answer file is not yet asked for";
     return;
   }
-  EXPECT_EQ(next.program, "qx2");
+  EXPECT_EQ(next.program, "QX2");
   EXPECT_EQ(readFile("ANS"), kRecordLine);
 }
 
@@ -162,7 +162,7 @@ TEST_P(OddNameTest, AsTheAnswerFileThatAnswerAppendsTo) {
     expectError(next, odd.writeFault);
     return;
   }
-  EXPECT_EQ(next.program, "qx2");
+  EXPECT_EQ(next.program, "QX2");
   const std::string before = odd.kind == OddName::Regular ? kRecordLine : "";
   EXPECT_EQ(readFile(writtenFile(odd)), before + kRecordLine);
 }
@@ -175,14 +175,14 @@ TEST_P(OddNameTest, AsTheFieldFileThatFindReads) {
   h_.terminal.type(odd.name + "\rANS\r M\r");
   if (!odd.readFault.empty()) {
     try {
-      runFind(h_.console, h_.files);
+      runFind(h_.console, h_.files, h_.printer);
       ADD_FAILURE() << "no fault";
     } catch (const Fault& fault) {
       EXPECT_NE(std::string(fault.what()).find(odd.readFault), std::string::npos) << fault.what();
     }
     return;
   }
-  EXPECT_EQ(runFind(h_.console, h_.files).program, "QX2");
+  EXPECT_EQ(runFind(h_.console, h_.files, h_.printer).program, "QX2");
 }
 
 TEST_P(OddNameTest, AsTheAnswerFileThatFindReads) {
@@ -190,7 +190,7 @@ TEST_P(OddNameTest, AsTheAnswerFileThatFindReads) {
   make(kRecordLine);
   writeFile("PETS", kFieldFile);
   h_.terminal.type("PETS\r" + odd.name + "\r M\r");
-  const Next next = runFind(h_.console, h_.files);
+  const Next next = runFind(h_.console, h_.files, h_.printer);
   if (!odd.readFault.empty()) {
     EXPECT_EQ(next.program, "ERROR");
     ASSERT_TRUE(next.fault.has_value());

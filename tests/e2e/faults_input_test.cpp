@@ -168,12 +168,17 @@ TEST(TypedInputTest, AResizeInTheMiddleOfALineInputKeepsWhatWasTyped) {
   ASSERT_TRUE(waitForDeleteInput(session, "PE"));
   session.sendText("TS");
   ASSERT_TRUE(waitForDeleteInput(session, "PETS"));
-  // Too small: the notice; keys wait in the terminal until it is large enough again.
+  // Too small: the notice; a key typed meanwhile is dropped with the bell, and the typing goes
+  // on where it was once the terminal is large enough again.
   session.resize(60, 20);
   ASSERT_TRUE(
       session.waitForRow(1, "Quillorant needs a terminal of 80 x 25; this one is 60 x 20."));
-  session.sendText("!");
+  const int bells = session.bellCount();
+  session.sendText("F");
+  ASSERT_TRUE(session.waitUntil([&] { return session.bellCount() > bells; }, "the bell"));
   session.resize(80, 25);
+  ASSERT_TRUE(waitForDeleteInput(session, "PETS"));
+  session.sendText("!");
   ASSERT_TRUE(waitForDeleteInput(session, "PETS!"));
   session.sendKeys("BSpace");
   ASSERT_TRUE(waitForDeleteInput(session, "PETS"));

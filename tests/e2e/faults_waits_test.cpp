@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -30,19 +32,22 @@ constexpr auto kPromptly = 2s;
 
 using test::alive;
 
-// True while process `pid` sleeps in ppoll with its standard output made non-blocking: the
-// device's wait for a terminal that takes no output.
-bool waitsToWrite(pid_t pid) {
+// True while process `pid` sleeps in ppoll and leaves the bytes typed in the pane's tty (`pane`)
+// unread, as many as at the last look (`typedBefore`, updated): not its key wait, which would take
+// them, but its wait for a terminal that takes no output. The program takes every key typed ahead
+// before it paints, so it may sleep with nothing left to read: then `typeOne` types a key, which
+// the key wait takes and the wait to write leaves. (It writes through a descriptor of its own, so
+// its standard output never shows that wait.)
+bool waitsToWrite(pid_t pid, int pane, int& typedBefore, const std::function<void()>& typeOne) {
   std::istringstream syscall(slurp("/proc/" + std::to_string(pid) + "/syscall"));
   long number = -1;
-  if (!(syscall >> number) || number != SYS_ppoll) return false;
-  std::istringstream info(slurp("/proc/" + std::to_string(pid) + "/fdinfo/1"));
-  std::string key;
-  std::string flags;
-  while (info >> key >> flags) {
-    if (key == "flags:") return (std::stol(flags, nullptr, 8) & O_NONBLOCK) != 0;
-  }
-  return false;
+  const bool sleeps = (syscall >> number) && number == SYS_ppoll;
+  int typed = 0;
+  if (::ioctl(pane, FIONREAD, &typed) != 0) typed = -1;
+  if (sleeps && typed == 0 && typedBefore == 0) typeOne();
+  const bool still = typed > 0 && typed == typedBefore;
+  typedBefore = typed;
+  return sleeps && still;
 }
 
 // Sends `sig` to the program, Ctrl-C typed in the pane for SIGINT.
@@ -159,7 +164,9 @@ TEST_P(FrozenTerminalTest, ASignalEndsTheWaitToWriteAndTheModesComeBack) {
   const std::filesystem::path paste = session.logDir() / "paste";
   putFile(paste, std::string(16 * 1024, 'p'));
   session.pasteFile(paste);
-  ASSERT_TRUE(pollUntil([&] { return waitsToWrite(program); }));
+  int typedBefore = -1;
+  ASSERT_TRUE(pollUntil(
+      [&] { return waitsToWrite(program, pane, typedBefore, [&] { session.sendText("p"); }); }));
 
   const auto sent = Clock::now();
   ASSERT_EQ(::kill(program, sig), 0);

@@ -43,8 +43,12 @@ TEST_P(AnswerWriteLimitTest, KeepsEveryEarlierRecordAndNoPartOfTheFailedOne) {
   session.sendText("PETS\rANS\r ");
   ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
   session.sendText(recordKeys(first));
+  // The record screen is on show before the record is taken as well as after it, so what tells
+  // that the first record was taken is the file itself.
+  ASSERT_TRUE(
+      session.waitUntil([&] { return slurp(session.workDir() / "ANS") == prefill + firstLine; },
+                        "the first record in the answer file"));
   ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
-  ASSERT_EQ(slurp(session.workDir() / "ANS"), prefill + firstLine);
   session.sendText(recordKeys(failed));
 
   ASSERT_NO_FATAL_FAILURE(expectErrorStarted(session));

@@ -8,6 +8,7 @@
 
 #include "screens.h"
 #include "steps.h"
+#include "temp_dir.h"
 #include "tmux_session.h"
 
 namespace quill::e2e {
@@ -172,6 +173,44 @@ TEST(FindTest, APrinterThatFailsStartsErrorWithNoFileOrPipeLeftOpen) {
   std::string log = session.fakeLog("error.log");
   ASSERT_NE(log, "<missing>");
   EXPECT_EQ(extraDescriptors(log), std::vector<std::string>{}) << log;
+}
+
+// A parent that ignores SIGCHLD (bash's trap '' CHLD; dash's does not) passes that on through exec;
+// the print job's end is still told as lp ended it, printed or refused.
+TEST(FindTest, APrintJobEndsAsLpEndedItThoughTheParentIgnoredSigchld) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "lp refuses the job" : "lp prints the job");
+    test::ScratchDir wrapperDir("quill-sigchld");
+    const fs::path wrapper = wrapperDir.path() / "ignoring-sigchld";
+    std::ofstream(wrapper) << "#!/bin/bash\ntrap '' CHLD\nexec '"
+                           << fs::absolute(installed("QX2")).string() << "'\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    TmuxSession session{wrapper};
+    std::ofstream(session.workDir() / "PETS", std::ios::binary) << kFieldFileBytes;
+    std::ofstream(session.workDir() / "PETS.ANS", std::ios::binary)
+        << "ANN,ROME,31,CAT,,RED,RICE,GOLF,,OK\r\n";
+    if (refused) std::ofstream(session.logDir() / "lp.fail");
+    ASSERT_NO_FATAL_FAILURE(startFinding(session, "PETS", "PETS.ANS"));
+
+    session.typeLine("K");
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(session, 23, "P"));
+    if (!refused) {
+      ASSERT_NO_FATAL_FAILURE(expectPrinterReport(session));
+      ASSERT_TRUE(session.waitForRow(2, trimmed(kClosing.substr(0, 80))));
+      EXPECT_EQ(session.fakeLog("lp.job.1"), printed({report(1, kAnn)}));
+      session.sendKeys("Space");
+      ASSERT_NO_FATAL_FAILURE(expectLookUpMenu(session));
+      continue;
+    }
+    // The refusal shows at the write of a line or at the end of the job, after the report.
+    ASSERT_TRUE(
+        session.waitUntil([&] { return session.paneDead() || session.capture()[0] == kContinue; },
+                          "the fault or the continue line"));
+    if (!session.paneDead()) session.sendKeys("Space");
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_NE(session.transcript().find("FAKE ERROR RAN"), std::string::npos)
+        << session.transcript();
+  }
 }
 
 }  // namespace

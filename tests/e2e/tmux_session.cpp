@@ -200,6 +200,13 @@ TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(opti
   // The options come before the session so that they hold from the program's first byte; the
   // window size is fixed after it, since tmux 3.3 cannot set it on a server without a session.
   // The hook counts the pane's bells in the user option @bells.
+  std::vector<std::string> newSession = {"new-session", "-d",
+                                         "-s",          kTarget,
+                                         "-x",          std::to_string(options.width),
+                                         "-y",          std::to_string(options.height),
+                                         "-c",          workDir_.string(),
+                                         "env",         program.string()};
+  newSession.insert(newSession.end(), options.args.begin(), options.args.end());
   Result started = tmux(commandList({
       {"start-server"},
       {"set", "-g", "default-terminal", "tmux-256color"},
@@ -207,8 +214,7 @@ TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(opti
       {"set", "-g", "status", "off"},
       {"set", "-g", "@bells", "0"},
       {"set-hook", "-g", "alert-bell", "set -gF @bells \"#{e|+|:#{@bells},1}\""},
-      {"new-session", "-d", "-s", kTarget, "-x", std::to_string(options.width), "-y",
-       std::to_string(options.height), "-c", workDir_.string(), "env", program.string()},
+      newSession,
       {"set", "-g", "window-size", "manual"},
   }));
   if (started.status != 0) {

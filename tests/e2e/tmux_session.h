@@ -80,6 +80,7 @@ class TmuxSession {
   struct Options {
     int width = 80;
     int height = 25;
+    std::vector<std::string> args{};  // the program's arguments
   };
 
   // Starts `program` (an absolute path, executed directly, never through a shell). Throws

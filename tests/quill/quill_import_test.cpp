@@ -55,12 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "(standard input):3: column 2 (field 2): character 2 is a LF (\u25D9), which no "
                  "answer can hold" +
                      kTail},
-        BadInput{"CrGlyph", "tsv",
-                 "NAME\tKIND\tBREED\tCOLOUR\tAGE\tSEX\tOWNER\tTOWN\tVET\tNOTE\n"
-                 "\u266A\n",
-                 "(standard input):2: column 1 (field 1): character 1 is a CR (\u266A), which no "
-                 "answer can hold" +
-                     kTail},
         BadInput{"NotInTheTable", "csv", kGoodCsv + "\u20AC\n",
                  "(standard input):3: column 1 (field 1): character 1: U+20AC has no byte in "
                  "code page 437" +
@@ -80,25 +74,50 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TextAfterQuote", "csv", kGoodCsv + "\"abc\"d\n",
                  "(standard input):3: column 1: text after the closing quote" + kTail},
         BadInput{"WrongHeader", "csv", "NAME,TYPE\nREX,DOG\n",
-                 "(standard input):1: the header row is not the field names as quill export "
-                 "writes them (NAME|KIND|BREED|COLOUR|AGE|SEX|OWNER|TOWN|VET|NOTE; or use "
-                 "--no-header)" +
+                 "(standard input):1: column 2 of the header, \"TYPE\", names no field "
+                 "(NAME|KIND|BREED|COLOUR|AGE|SEX|OWNER|TOWN|VET|NOTE; or use --ignore-extra)" +
                      kTail},
         BadInput{"UnknownKey", "jsonl", kGoodJson + "{\"NAMES\":\"x\"}\n",
-                 "(standard input):2: key \"NAMES\" is not one quill export writes for this field "
-                 "file" +
+                 "(standard input):2: key \"NAMES\" names no field "
+                 "(NAME|KIND|BREED|COLOUR|AGE|SEX|OWNER|TOWN|VET|NOTE; or use --ignore-extra)" +
                      kTail},
         BadInput{"ControlCodesInAKeyAreNotShown", "jsonl",
                  kGoodJson + "{\"\\u001b[2J\\u009b\":\"x\"}\n",
-                 "(standard input):2: key \"?[2J?\" is not one quill export writes for this field "
-                 "file" +
+                 "(standard input):2: key \"?[2J?\" names no field "
+                 "(NAME|KIND|BREED|COLOUR|AGE|SEX|OWNER|TOWN|VET|NOTE; or use --ignore-extra)" +
                      kTail},
         BadInput{"RepeatedKey", "jsonl", kGoodJson + "{\"NAME\":\"x\",\"NAME\":\"y\"}\n",
                  "(standard input):2: key \"NAME\" given twice" + kTail},
-        BadInput{"NumberValue", "jsonl", kGoodJson + "{\"AGE\":3}\n",
-                 "(standard input):2: the value of key 1 is not a string" + kTail},
+        BadInput{"ArrayValue", "jsonl", kGoodJson + "{\"AGE\":[3]}\n",
+                 "(standard input):2: the value of key 1 is an array; an answer is one string or "
+                 "number" +
+                     kTail},
         BadInput{"NotAnObject", "jsonl", kGoodJson + "[\"x\"]\n",
                  "(standard input):2: a line is not a JSON object" + kTail},
+        BadInput{"RawControlByte", "jsonl", kGoodJson + "{\"NOTE\":\"a\tb\"}\n",
+                 "(standard input):2: byte 11: a raw control byte (0x09) in a string, which JSON "
+                 "must escape" +
+                     kTail},
+        BadInput{"NulInAString", "jsonl", kGoodJson + std::string("{\"NOTE\":\"a\0\"}\n", 14),
+                 "(standard input):2: byte 11: a NUL byte in a string" + kTail},
+        BadInput{"LoneContinuationByte", "jsonl", kGoodJson + "{\"NOTE\":\"ab\x80\"}\n",
+                 "(standard input):2: byte 12: a string that is not UTF-8" + kTail},
+        BadInput{"OverlongForm", "jsonl", kGoodJson + "{\"NOTE\":\"\xC0\xAF\"}\n",
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+        BadInput{"EncodedSurrogate", "jsonl", kGoodJson + "{\"NOTE\":\"\xED\xA0\x80\"}\n",
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+        BadInput{"CutSequence", "jsonl", kGoodJson + "{\"NOTE\":\"\xE2\x82\"}\n",
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+        BadInput{"NotUtf8Key", "jsonl", kGoodJson + "{\"N\xFFTE\":\"x\"}\n",
+                 "(standard input):2: byte 4: a key that is not UTF-8" + kTail},
+        BadInput{"LeadingZero", "jsonl", kGoodJson + "{\"AGE\":012}\n",
+                 "(standard input):2: byte 8: a number that is not JSON" + kTail},
+        BadInput{"BareWord", "jsonl", kGoodJson + "{\"AGE\":True}\n",
+                 "(standard input):2: the value of key 1 is not a string" + kTail},
+        BadInput{"ObjectValue", "jsonl", kGoodJson + "{\"AGE\":{}}\n",
+                 "(standard input):2: the value of key 1 is an object; an answer is one string "
+                 "or number" +
+                     kTail},
         BadInput{"EscapedLf", "jsonl", kGoodJson + "{\"NOTE\":\"a\\nb\"}\n",
                  "(standard input):2: column 1 (field 10): character 2: U+000A has no byte in "
                  "code page 437" +
@@ -127,6 +146,14 @@ TEST_F(ImportTest, HeaderMayLackTrailingEmptyNamesOrBeLeftOut) {
                 .status,
             0);
   EXPECT_EQ(readFile("X"), "1,2,,,,,,,,\r\n3,4,,,,,,,,\r\n5,6,,,,,,,,\r\n");
+}
+
+TEST_F(ImportTest, KeysAreCheckedWithoutAHeaderToo) {
+  const QuillResult r = runQuill({"import", "F", "A", "--no-header", "--format", "jsonl"},
+                                 std::string("{\"a\":\"1\",\"b\0\":\"2\"}\n", 18));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "(standard input):1: byte 12: a NUL byte in a key; nothing was imported\n");
+  EXPECT_EQ(readFile("A"), "<missing>");
 }
 
 TEST_F(ImportTest, AnAnswerFileCutOffIsRefusedWithChecksMessage) {

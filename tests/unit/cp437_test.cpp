@@ -1,5 +1,5 @@
 // Code page 437: the glyph table both ways, ASCII stand-ins and UTF-8 output.
-#include "cp437.h"
+#include "model/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fault.h"
+#include "base/fault.h"
 #include "harness.h"
-#include "printer.h"
 
 namespace quill {
 namespace {
@@ -22,8 +21,7 @@ using test::writeFile;
 class DataFilesTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  RecordingPrinter printer_;
-  FileStore files_{printer_};
+  FileStore files_;
 };
 
 const FieldNames kExampleNames = {"NAME", "TOWN", "AGE",   "PET", "",

@@ -1,7 +1,7 @@
 // The ending signals' record and the wait that wakes for it: a signal that came just before a wait
 // is not slept through, one that comes during it ends it, and a long read of a data file ends at
 // its next buffer once one is recorded.
-#include "ending_signal.h"
+#include "base/ending_signal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -56,9 +56,9 @@ TEST(EndingSignalTest, ASignalDuringTheWaitEndsItAndTheTimeBoundsItOtherwise) {
 TEST(EndingSignalTest, ALongReadEndsAtItsNextBufferOnceASignalIsRecorded) {
   test::Harness h;
   test::writeFile("BIG", std::string(4 << 20, 'b') + ",\r\n");
-  h.files.open(Mode::Input, 2, "BIG", "answer file");
+  h.files.open(Mode::Input, DataFile::Answer, "BIG", "answer file");
   recordEndingSignal(SIGTERM);
-  EXPECT_EQ(endedWith([&] { h.files.readItems(2, 1); }), 128 + SIGTERM);
+  EXPECT_EQ(endedWith([&] { h.files.readItems(DataFile::Answer, 1); }), 128 + SIGTERM);
   clearEndingSignal();
 }
 

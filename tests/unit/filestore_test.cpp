@@ -10,14 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "fault.h"
+#include "base/fault.h"
 #include "fault_checks.h"
 #include "harness.h"
-#include "printer.h"
 
 namespace quill {
 namespace {
@@ -30,8 +31,7 @@ using test::writeFile;
 class FileStoreTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  RecordingPrinter printer_;
-  FileStore files_{printer_};
+  FileStore files_;
 };
 
 // The descriptors of this process that are open on `path`.
@@ -82,53 +82,53 @@ TEST_F(FileStoreTest, ReadsItemsOneAtATimeThenEndsAndFaults) {
   for (const ItemCase& c : itemCases()) {
     SCOPED_TRACE(c.label);
     writeFile("in", c.bytes);
-    files_.open(Mode::Input, 1, "in", "field file");
+    files_.open(Mode::Input, DataFile::Field, "in", "field file");
     for (const std::string& expected : c.items) {
-      ASSERT_FALSE(files_.atEnd(1));
-      std::vector<std::string> got = files_.readItems(1, 1);
+      ASSERT_FALSE(files_.atEnd(DataFile::Field));
+      std::vector<std::string> got = files_.readItems(DataFile::Field, 1);
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(got[0].size(), expected.size());
       EXPECT_TRUE(got[0] == expected);
     }
-    EXPECT_TRUE(files_.atEnd(1));
-    EXPECT_EQ(faultOf([&] { files_.readItems(1, 1); }),
+    EXPECT_TRUE(files_.atEnd(DataFile::Field));
+    EXPECT_EQ(faultOf([&] { files_.readItems(DataFile::Field, 1); }),
               "cannot read field file \"in\": it ends after 0 of the 1 items of a read");
-    files_.close(1);
+    files_.close(DataFile::Field);
   }
 }
 
 TEST_F(FileStoreTest, ReadTakesItemsAcrossLines) {
   writeFile("in", "A\r\nB,C\nD,E\r\n");
-  files_.open(Mode::Input, 2, "in", "answer file");
-  EXPECT_EQ(files_.readItems(2, 3), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_FALSE(files_.atEnd(2));
-  EXPECT_EQ(faultOf([&] { files_.readItems(2, 3); }),
+  files_.open(Mode::Input, DataFile::Answer, "in", "answer file");
+  EXPECT_EQ(files_.readItems(DataFile::Answer, 3), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_FALSE(files_.atEnd(DataFile::Answer));
+  EXPECT_EQ(faultOf([&] { files_.readItems(DataFile::Answer, 3); }),
             "cannot read answer file \"in\": it ends after 2 of the 3 items of a read");
 }
 
 TEST_F(FileStoreTest, OutputReplacesAndAppendAddsAfterTheEnd) {
   writeFile("out", "OLD CONTENT THAT IS LONGER\r\n");
-  files_.open(Mode::Output, 1, "out");
-  files_.writeLine(1, "NEW");
-  files_.writeLine(1, "");
-  files_.close(1);
+  files_.open(Mode::Output, DataFile::Field, "out");
+  files_.writeLine(DataFile::Field, "NEW");
+  files_.writeLine(DataFile::Field, "");
+  files_.close(DataFile::Field);
   EXPECT_EQ(readFile("out"), "NEW\r\n\r\n");
 
   writeFile("app", "ONE\r\n");
-  files_.open(Mode::Append, 2, "app");
-  files_.writeLine(2, "TWO");
-  files_.close(2);
-  files_.open(Mode::Append, 2, "app");
-  files_.writeLine(2, "THREE");
-  files_.close(2);
+  files_.open(Mode::Append, DataFile::Answer, "app");
+  files_.writeLine(DataFile::Answer, "TWO");
+  files_.close(DataFile::Answer);
+  files_.open(Mode::Append, DataFile::Answer, "app");
+  files_.writeLine(DataFile::Answer, "THREE");
+  files_.close(DataFile::Answer);
   EXPECT_EQ(readFile("app"), "ONE\r\nTWO\r\nTHREE\r\n");
 }
 
 TEST_F(FileStoreTest, OutputAndAppendCreateAMissingFileUnderTheUmask) {
   mode_t old = ::umask(022);
-  files_.open(Mode::Output, 1, "made-by-o");
-  files_.open(Mode::Append, 2, "made-by-a");
-  files_.writeLine(2, "X");
+  files_.open(Mode::Output, DataFile::Field, "made-by-o");
+  files_.open(Mode::Append, DataFile::Answer, "made-by-a");
+  files_.writeLine(DataFile::Answer, "X");
   files_.closeAll();
   ::umask(old);
   EXPECT_EQ(readFile("made-by-o"), "");
@@ -139,15 +139,17 @@ TEST_F(FileStoreTest, OutputAndAppendCreateAMissingFileUnderTheUmask) {
 }
 
 TEST_F(FileStoreTest, MissingOrEmptyNamesAreFaults) {
-  EXPECT_EQ(faultOf([&] { files_.open(Mode::Input, 1, "PETS", "field file"); }),
+  EXPECT_EQ(faultOf([&] { files_.open(Mode::Input, DataFile::Field, "PETS", "field file"); }),
             "cannot open field file \"PETS\": No such file or directory");
-  EXPECT_EQ(faultOf([&] { files_.open(Mode::Input, 1, "", "field file"); }),
+  EXPECT_EQ(faultOf([&] { files_.open(Mode::Input, DataFile::Field, "", "field file"); }),
             "cannot open field file \"\": No such file or directory");
-  EXPECT_EQ(faultOf([&] { files_.open(Mode::Output, 1, "", "field file"); }),
+  EXPECT_EQ(faultOf([&] { files_.open(Mode::Output, DataFile::Field, "", "field file"); }),
             "cannot open field file \"\": No such file or directory");
-  EXPECT_EQ(faultOf([&] { files_.open(Mode::Append, 2, "", "answer file"); }),
+  EXPECT_EQ(faultOf([&] { files_.open(Mode::Append, DataFile::Answer, "", "answer file"); }),
             "cannot open answer file \"\": No such file or directory");
-  EXPECT_EQ(faultOf([&] { files_.open(Mode::Append, 2, "no-such-folder/x", "answer file"); }),
+  EXPECT_EQ(faultOf([&] {
+              files_.open(Mode::Append, DataFile::Answer, "no-such-folder/x", "answer file");
+            }),
             "cannot open answer file \"no-such-folder/x\": No such file or directory");
 }
 
@@ -169,7 +171,7 @@ TEST_F(FileStoreTest, OnlyRegularFilesOpenAndNothingBlocks) {
     for (Mode mode : {Mode::Input, Mode::Output, Mode::Append}) {
       SCOPED_TRACE(c.name + " " + static_cast<char>(mode));
       EXPECT_EQ(
-          faultOf([&] { files_.open(mode, 1, c.name, "field file"); }),
+          faultOf([&] { files_.open(mode, DataFile::Field, c.name, "field file"); }),
           "cannot open field file \"" + c.name + "\": it is " + c.kind + ", not a regular file");
     }
   }
@@ -181,12 +183,12 @@ TEST_F(FileStoreTest, DescriptorsAreCloseOnExecAndBlocking) {
   writeFile("in", "A\r\n");
   for (Mode mode : {Mode::Input, Mode::Output, Mode::Append}) {
     SCOPED_TRACE(static_cast<char>(mode));
-    files_.open(mode, 1, "in");
+    files_.open(mode, DataFile::Field, "in");
     std::vector<int> fds = descriptorsOn("in");
     ASSERT_EQ(fds.size(), 1u);
     EXPECT_TRUE(::fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
     EXPECT_FALSE(::fcntl(fds[0], F_GETFL) & O_NONBLOCK);
-    files_.close(1);
+    files_.close(DataFile::Field);
     EXPECT_TRUE(descriptorsOn("in").empty());
   }
 }
@@ -194,25 +196,24 @@ TEST_F(FileStoreTest, DescriptorsAreCloseOnExecAndBlocking) {
 TEST_F(FileStoreTest, OpeningANumberInUseClosesTheOldFile) {
   writeFile("first", "A\r\n");
   writeFile("second", "B\r\n");
-  files_.open(Mode::Input, 1, "first");
-  files_.open(Mode::Input, 1, "second");
+  files_.open(Mode::Input, DataFile::Field, "first");
+  files_.open(Mode::Input, DataFile::Field, "second");
   EXPECT_TRUE(descriptorsOn("first").empty());
-  EXPECT_EQ(files_.readItems(1, 1), std::vector<std::string>{"B"});
+  EXPECT_EQ(files_.readItems(DataFile::Field, 1), std::vector<std::string>{"B"});
 }
 
 TEST_F(FileStoreTest, UsingAFileTheWrongWayIsAFault) {
   writeFile("in", "A\r\n");
-  files_.open(Mode::Input, 1, "in", "field file");
-  EXPECT_EQ(faultOf([&] { files_.writeLine(1, "X"); }),
+  files_.open(Mode::Input, DataFile::Field, "in", "field file");
+  EXPECT_EQ(faultOf([&] { files_.writeLine(DataFile::Field, "X"); }),
             "cannot write to field file \"in\": it is open for reading");
-  files_.open(Mode::Append, 2, "out", "answer file");
-  EXPECT_EQ(faultOf([&] { files_.readItems(2, 1); }),
+  files_.open(Mode::Append, DataFile::Answer, "out", "answer file");
+  EXPECT_EQ(faultOf([&] { files_.readItems(DataFile::Answer, 1); }),
             "cannot read answer file \"out\": it is open for writing");
-  files_.close(2);
-  files_.close(2);  // harmless
-  EXPECT_EQ(faultOf([&] { files_.atEnd(2); }), "cannot read file 2: no file is open as file 2");
-  EXPECT_EQ(faultOf([&] { files_.writeLine(3, "X"); }),
-            "cannot write to file 3: the files are numbered 1 and 2");
+  files_.close(DataFile::Answer);
+  files_.close(DataFile::Answer);  // harmless
+  EXPECT_EQ(faultOf([&] { files_.atEnd(DataFile::Answer); }),
+            "cannot read file 2: no file is open as file 2");
   EXPECT_EQ(readFile("in"), "A\r\n");
 }
 
@@ -228,6 +229,40 @@ TEST_F(FileStoreTest, RemoveDeletesAFileAndFaultsOnAnythingElse) {
   EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
 
+TEST_F(FileStoreTest, AFaultCarriesTheErrorNumberOfTheCallThatFailed) {
+  writeFile("short", "A\r\n");
+  std::filesystem::create_directory("folder");
+  struct Case {
+    std::string what;
+    std::function<void()> run;
+    int errorNumber;  // 0: no system call failed
+  };
+  const std::vector<Case> cases = {
+      {"a missing file",
+       [&] { files_.open(Mode::Input, DataFile::Field, "MISSING", "field file"); }, ENOENT},
+      {"an empty name deleted", [&] { files_.remove(""); }, ENOENT},
+      {"a folder deleted", [&] { files_.remove("folder"); }, EISDIR},
+      {"a folder opened",
+       [&] { files_.open(Mode::Input, DataFile::Field, "folder", "field file"); }, 0},
+      {"a field file too short",
+       [&] {
+         files_.open(Mode::Input, DataFile::Field, "short", "field file");
+         files_.readItems(DataFile::Field, 10);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.run();
+      ADD_FAILURE() << "no fault";
+    } catch (const Fault& fault) {
+      EXPECT_EQ(fault.errorNumber(), c.errorNumber) << fault.what();
+      EXPECT_EQ(fault.notFound(), c.errorNumber == ENOENT);
+    }
+  }
+}
+
 // In a child with a file-size limit of 110 bytes, writes 20-byte lines until the write fails,
 // then one short line that still fits. Returns 0 when all went as expected.
 int writeUntilTooLarge(Mode mode) {
@@ -236,17 +271,18 @@ int writeUntilTooLarge(Mode mode) {
   ::sigaction(SIGXFSZ, &quiet, nullptr);
   struct rlimit limit = {110, 110};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-  RecordingPrinter printer;
-  FileStore files(printer);
-  files.open(mode, 2, "limited", "answer file");
+  FileStore files;
+  files.open(mode, DataFile::Answer, "limited", "answer file");
   for (int i = 0; i < 10; ++i) {
     try {
-      files.writeLine(2, "LINE " + std::to_string(10 + i) + " OF A FILE.");  // 18 bytes + CR LF
+      files.writeLine(DataFile::Answer,
+                      "LINE " + std::to_string(10 + i) + " OF A FILE.");  // 18 bytes + CR LF
     } catch (const Fault& fault) {
-      if (std::string(fault.what()) != "cannot write to answer file \"limited\": File too large") {
+      if (fault.errorNumber() != EFBIG ||
+          std::string(fault.what()) != "cannot write to answer file \"limited\": File too large") {
         return 11;
       }
-      files.writeLine(2, "OK");
+      files.writeLine(DataFile::Answer, "OK");
       return 0;
     }
   }

@@ -1,6 +1,6 @@
 // The program search of the hand-over: case-blind names, only executable regular files, the
 // program's folder before PATH, the fault program's name, and the mark left for the next program.
-#include "handover.h"
+#include "launch/handover.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "env_settings.h"
 #include "harness.h"
 
 namespace quill {
@@ -24,25 +24,6 @@ void makeProgram(const fs::path& path, bool executable = true) {
   test::writeFile(path, "#!/bin/sh\n");
   ::chmod(path.c_str(), executable ? 0755 : 0644);
 }
-
-// Sets PATH for one test and puts the old value back.
-class PathSetting {
- public:
-  explicit PathSetting(const std::string& value) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~PathSetting() {
-    if (old_) {
-      ::setenv("PATH", old_->c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 class FindProgramTest : public ::testing::Test {
  protected:
@@ -89,7 +70,7 @@ TEST_F(FindProgramTest, SkipsWhatCannotRun) {
   EXPECT_EQ(findProgram("QXSTART", bin().string(), false), std::nullopt);
   EXPECT_EQ(findProgram("QXCON", bin().string(), false), (bin() / "QXCON").string());
   EXPECT_EQ(findProgram("QX2", bin().string(), false), std::nullopt);
-  PathSetting path(first().string());
+  test::EnvSettings path("PATH", first().c_str());
   EXPECT_EQ(findProgram("QXFIND", bin().string(), true), (first() / "qxfind").string());
 }
 
@@ -97,7 +78,7 @@ TEST_F(FindProgramTest, RefusesNamesThatAreNotOneFileName) {
   makeProgram(first() / "error");
   fs::create_directories(bin() / "sub");
   makeProgram(bin() / "sub" / "error");
-  PathSetting path(first().string());
+  test::EnvSettings path("PATH", first().c_str());
   for (const char* name : {"", ".", "..", "sub/error", "../first/error"}) {
     EXPECT_EQ(findProgram(name, bin().string(), true), std::nullopt) << name;
   }
@@ -106,7 +87,9 @@ TEST_F(FindProgramTest, RefusesNamesThatAreNotOneFileName) {
 TEST_F(FindProgramTest, SearchesTheFolderThenPathInOrder) {
   makeProgram(first() / "ERROR");
   makeProgram(second() / "error");
-  PathSetting path(dir_.path().string() + "/missing:" + second().string() + ":" + first().string());
+  const std::string search =
+      dir_.path().string() + "/missing:" + second().string() + ":" + first().string();
+  test::EnvSettings path("PATH", search.c_str());
   EXPECT_EQ(findProgram("error", bin().string(), true), (second() / "error").string());
 
   makeProgram(bin() / "Error");
@@ -115,7 +98,7 @@ TEST_F(FindProgramTest, SearchesTheFolderThenPathInOrder) {
 
 TEST_F(FindProgramTest, LeavesPathAloneUnlessAsked) {
   makeProgram(first() / "QX2");
-  PathSetting path(first().string());
+  test::EnvSettings path("PATH", first().c_str());
   EXPECT_EQ(findProgram("QX2", bin().string(), false), std::nullopt);
   EXPECT_EQ(findProgram("QX2", bin().string(), true), (first() / "QX2").string());
 }
@@ -125,10 +108,10 @@ TEST_F(FindProgramTest, SkipsEmptyPathElementsSoTheCurrentFolderNeverRuns) {
   makeProgram(dir_.path() / "error");
   for (const std::string& value :
        {std::string(""), std::string(":"), ":" + second().string(), second().string() + "::"}) {
-    PathSetting path(value);
+    test::EnvSettings path("PATH", value.c_str());
     EXPECT_EQ(findProgram("error", bin().string(), true), std::nullopt) << '"' << value << '"';
   }
-  PathSetting keep("");
+  test::EnvSettings keep("PATH", "");
   ::unsetenv("PATH");
   EXPECT_EQ(findProgram("error", bin().string(), true), std::nullopt);
 }

@@ -1,7 +1,7 @@
-// The item reader's scan and its line-by-line form: item ends found in every position of a block
-// against a byte-by-byte model, a table of lines with their items, ends and offsets, and the
-// bound on an item's length, and the going over of lines that need no reading. Built twice: on
-// the SIMD scan and on the portable one.
+// The readers' scan and quill's line reader, on every scan variant the processor has (each
+// forced in turn): item ends and block masks found in every position of a block against a
+// byte-by-byte model, a table of lines with their items, ends and offsets, and the bound on an
+// item's length, and the going over of lines that need no reading.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "block_masks.h"
-#include "fault.h"
-#include "item_ends.h"
-#include "item_limit.h"
-#include "open_file.h"
-#include "record_lines.h"
+#include "base/fault.h"
+#include "files/block_scan.h"
+#include "files/open_file.h"
+#include "files/record_lines.h"
+#include "model/item_limit.h"
 #include "temp_dir.h"
 
 namespace quill {
@@ -25,10 +24,32 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
+constexpr ScanKind kScans[] = {ScanKind::Portable, ScanKind::Sse2, ScanKind::Avx2};
+
+// Forces a scan variant for the readers made while it lives.
+class ForcedScan {
+ public:
+  explicit ForcedScan(ScanKind kind) { forceScan(kind); }
+  ~ForcedScan() { clearForcedScan(); }
+  ForcedScan(const ForcedScan&) = delete;
+  ForcedScan& operator=(const ForcedScan&) = delete;
+};
+
+// Runs `check` once with each scan variant the processor has, forced, named in its failures.
+template <class Check>
+void onEveryScan(Check check) {
+  for (const ScanKind kind : kScans) {
+    if (!hasScan(kind)) continue;
+    SCOPED_TRACE(scanName(kind));
+    ForcedScan forced(kind);
+    check(kind);
+  }
+}
+
 // The bits of the bytes of a block that are one of `of`, one by one.
 uint64_t modelBits(const char* p, std::string_view of = ",\n") {
   uint64_t bits = 0;
-  for (std::size_t k = 0; k < kItemBlock; ++k) {
+  for (std::size_t k = 0; k < kScanBlock; ++k) {
     if (of.find(p[k]) != std::string_view::npos) bits |= uint64_t{1} << k;
   }
   return bits;
@@ -37,35 +58,43 @@ uint64_t modelBits(const char* p, std::string_view of = ",\n") {
 // The bits of the bytes of a block that are `a` followed by `b`, one by one.
 uint64_t modelPairs(const char* p, char a, char b) {
   uint64_t bits = 0;
-  for (std::size_t k = 0; k < kItemBlock; ++k) {
+  for (std::size_t k = 0; k < kScanBlock; ++k) {
     if (p[k] == a && p[k + 1] == b) bits |= uint64_t{1} << k;
   }
   return bits;
 }
 
-// Every scan of a block against the model: the joint one, the one with commas and LFs apart,
-// and the block masks of each scan the processor has, for a byte and for a pair. The block is
-// followed by one byte more.
+// The item ends of the block at p as the scan of `kind` finds them, of its first `length` bytes.
+uint64_t itemEndBits(ScanKind kind, const char* p, std::size_t length = kScanBlock) {
+  uint64_t bits = 0;
+  itemEndScan(kind)(p, p + length, &bits);
+  return bits;
+}
+
+// Every scan of a block against the model, for every variant the processor has: the item ends,
+// and the block masks with CRs and a byte or a pair. The block is followed by one byte more.
 ::testing::AssertionResult agreesWithModel(const char* p) {
-  uint64_t commas = 0;
-  uint64_t lfs = 0;
-  separatorBits(p, commas, lfs);
-  if (itemEndBits(p) != modelBits(p) || commas != modelBits(p, ",") || lfs != modelBits(p, "\n")) {
-    return ::testing::AssertionFailure() << "the scan and the model differ";
-  }
-  for (const MaskScan scan : {MaskScan::Base, MaskScan::Avx2}) {
-    if (!hasMaskScan(scan)) continue;
+  for (const ScanKind kind : kScans) {
+    if (!hasScan(kind)) continue;
+    if (itemEndBits(kind, p) != modelBits(p)) {
+      return ::testing::AssertionFailure()
+             << "the item ends of " << scanName(kind) << " and the model differ";
+    }
     for (const auto& [a, b] :
          {std::pair{'\x80', '\0'}, std::pair{'\r', '\n'}, std::pair{'a', 'a'}}) {
-      for (int firsts = 1; firsts <= 2; ++firsts) {
-        BlockMasks m;
-        scanBlocksWith(scan, p, 1, {.crs = true, .firsts = firsts, .a = a, .b = b}, &m);
-        const uint64_t wanted =
-            firsts == 1 ? modelBits(p, std::string_view(&a, 1)) : modelPairs(p, a, b);
-        if (m.commas != modelBits(p, ",") || m.lfs != modelBits(p, "\n") ||
-            m.crs != modelBits(p, "\r") || m.firsts != wanted) {
-          return ::testing::AssertionFailure()
-                 << "the block masks of scan " << static_cast<int>(scan) << " and the model differ";
+      for (int firsts = 0; firsts <= 2; ++firsts) {
+        for (const bool crs : {false, true}) {
+          BlockMasks m;
+          blockScan(kind, {.crs = crs, .firsts = firsts, .a = a, .b = b})(
+              p, 1, {.crs = crs, .firsts = firsts, .a = a, .b = b}, &m);
+          const uint64_t wanted = firsts == 0   ? 0
+                                  : firsts == 1 ? modelBits(p, std::string_view(&a, 1))
+                                                : modelPairs(p, a, b);
+          if (m.commas != modelBits(p, ",") || m.lfs != modelBits(p, "\n") ||
+              m.crs != (crs ? modelBits(p, "\r") : 0) || m.firsts != wanted) {
+            return ::testing::AssertionFailure()
+                   << "the block masks of " << scanName(kind) << " and the model differ";
+          }
         }
       }
     }
@@ -74,11 +103,11 @@ uint64_t modelPairs(const char* p, char a, char b) {
 }
 
 TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
-  std::vector<char> block(kItemBlock + 1);
+  std::vector<char> block(kScanBlock + 1 + kScanBlock);
   // Each byte value alone at each position, among bytes next to the separators' values.
   for (int value = 0; value < 256; ++value) {
-    for (std::size_t at = 0; at < kItemBlock; ++at) {
-      for (std::size_t k = 0; k <= kItemBlock; ++k)
+    for (std::size_t at = 0; at < kScanBlock; ++at) {
+      for (std::size_t k = 0; k <= kScanBlock; ++k)
         block[k] = static_cast<char>(k % 2 ? 0x2D : 0x0B);
       block[at] = static_cast<char>(value);
       ASSERT_TRUE(agreesWithModel(block.data())) << value << " at " << at;
@@ -94,9 +123,12 @@ TEST(ItemEnds, EveryByteValueAtEveryPositionAgreesWithTheModel) {
 }
 
 TEST(ItemEnds, BitsPastTheStopAreMaskedOff) {
-  std::string bytes(kItemBlock, ',');
-  EXPECT_EQ(itemEndBits(bytes.data(), bytes.data() + 3), 0b111u);
-  EXPECT_EQ(itemEndBits(bytes.data(), bytes.data() + kItemBlock), ~uint64_t{0});
+  const std::string bytes(2 * kScanBlock, ',');
+  for (const ScanKind kind : kScans) {
+    if (!hasScan(kind)) continue;
+    EXPECT_EQ(itemEndBits(kind, bytes.data(), 3), 0b111u) << scanName(kind);
+    EXPECT_EQ(itemEndBits(kind, bytes.data(), kScanBlock), ~uint64_t{0}) << scanName(kind);
+  }
 }
 
 struct Expected {
@@ -122,22 +154,24 @@ class RecordLinesTest : public ::testing::TestWithParam<LinesCase> {
 TEST_P(RecordLinesTest, SplitsLinesAndItems) {
   const LinesCase& c = GetParam();
   writeFile("A", c.bytes);
-  OpenFile file(Mode::Input, "A", "answer file");
-  RecordLines lines(file.descriptor(), "A", kLineItems, 8);
-  RecordLine line;
-  std::size_t n = 0;
-  while (lines.next(line)) {
-    ASSERT_LT(n, c.lines.size());
-    const Expected& e = c.lines[n];
-    EXPECT_EQ(line.number, static_cast<long long>(n + 1));
-    EXPECT_EQ(line.offset, e.offset) << "line " << n + 1;
-    EXPECT_EQ(line.itemCount, e.items) << "line " << n + 1;
-    EXPECT_EQ(line.end, e.end) << "line " << n + 1;
-    EXPECT_EQ(line.held, !e.held.empty()) << "line " << n + 1;
-    for (std::size_t i = 0; i < e.held.size(); ++i) EXPECT_EQ(line.items[i], e.held[i]);
-    ++n;
-  }
-  EXPECT_EQ(n, c.lines.size());
+  onEveryScan([&](ScanKind) {
+    OpenFile file(Mode::Input, "A", "answer file");
+    RecordLines lines(file.descriptor(), "A", kLineItems, 8);
+    RecordLine line;
+    std::size_t n = 0;
+    while (lines.next(line)) {
+      ASSERT_LT(n, c.lines.size());
+      const Expected& e = c.lines[n];
+      EXPECT_EQ(line.number, static_cast<long long>(n + 1));
+      EXPECT_EQ(line.offset, e.offset) << "line " << n + 1;
+      EXPECT_EQ(line.itemCount, e.items) << "line " << n + 1;
+      EXPECT_EQ(line.end, e.end) << "line " << n + 1;
+      EXPECT_EQ(line.held, !e.held.empty()) << "line " << n + 1;
+      for (std::size_t i = 0; i < e.held.size(); ++i) EXPECT_EQ(line.items[i], e.held[i]);
+      ++n;
+    }
+    EXPECT_EQ(n, c.lines.size());
+  });
 }
 
 const std::vector<std::string> kTen = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
@@ -171,18 +205,20 @@ TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
   std::string bytes;
   for (int i = 0; i < 3; ++i) bytes += big + ",1,2,3,4,5,6,7,8," + big + "\r\n";
   writeFile("A", bytes);
-  OpenFile file(Mode::Input, "A", "answer file");
-  RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
-  RecordLine line;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(lines.next(line));
-    ASSERT_TRUE(line.isRecord());
-    EXPECT_EQ(line.items[0], big);
-    EXPECT_EQ(line.items[5], "5");
-    EXPECT_EQ(line.items[9], big);
-    EXPECT_EQ(line.offset, static_cast<long long>(i * (bytes.size() / 3)));
-  }
-  EXPECT_FALSE(lines.next(line));
+  onEveryScan([&](ScanKind) {
+    OpenFile file(Mode::Input, "A", "answer file");
+    RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
+    RecordLine line;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(lines.next(line));
+      ASSERT_TRUE(line.isRecord());
+      EXPECT_EQ(line.items[0], big);
+      EXPECT_EQ(line.items[5], "5");
+      EXPECT_EQ(line.items[9], big);
+      EXPECT_EQ(line.offset, static_cast<long long>(i * (bytes.size() / 3)));
+    }
+    EXPECT_FALSE(lines.next(line));
+  });
 }
 
 // What the line reader gives for one line, to compare two readings of a file.
@@ -208,7 +244,7 @@ bool passes(const RecordLine& line, const LinePass& rule) {
 
 // Reads file A plainly and with `rule`'s lines passed over: every line the rule keeps is read,
 // as the plain reading reads it, in the same order.
-::testing::AssertionResult passKeepsWhatTheRuleKeeps(const LinePass& rule) {
+::testing::AssertionResult passKeepsWhatTheRuleKeepsOnce(const LinePass& rule) {
   OpenFile plainFile(Mode::Input, "A", "answer file");
   RecordLines plain(plainFile.descriptor(), "A", kLineItems, kMaxItemBytes);
   OpenFile passingFile(Mode::Input, "A", "answer file");
@@ -234,6 +270,17 @@ bool passes(const RecordLine& line, const LinePass& rule) {
   }
   while (plain.next(line)) {
     if (!passes(line, rule)) return ::testing::AssertionFailure() << "passed over " << shown(line);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The same with each scan variant the processor has.
+::testing::AssertionResult passKeepsWhatTheRuleKeeps(const LinePass& rule) {
+  for (const ScanKind kind : kScans) {
+    if (!hasScan(kind)) continue;
+    ForcedScan forced(kind);
+    ::testing::AssertionResult result = passKeepsWhatTheRuleKeepsOnce(rule);
+    if (!result) return result << " (scan " << scanName(kind) << ")";
   }
   return ::testing::AssertionSuccess();
 }
@@ -283,24 +330,72 @@ TEST(RecordLinesPass, GoesOverSoundRecordsAsFarAsTheyAreRead) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "a,b,c,d,e,f,g,h,i,j\r\n";
   writeFile("A", text + "a,b,c,VALUE,e,f,g,h,i,j\r\n" + text);
-  OpenFile file(Mode::Input, "A", "answer file");
-  RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
-  RecordLine line;
-  const LinePass rule{.crlfOnly = false, .field = 3, .value = "VALUE"};
-  ASSERT_TRUE(lines.next(line));  // the first read
-  lines.pass(rule);
-  ASSERT_TRUE(lines.next(line));
-  EXPECT_EQ(line.number, 1001);
-  EXPECT_EQ(line.items[3], "VALUE");
-  lines.pass(rule);
-  EXPECT_FALSE(lines.next(line));
-  // A bound no bigger than the buffer: lines whole in it can be over the bound and are kept.
-  OpenFile again(Mode::Input, "A", "answer file");
-  RecordLines bounded(again.descriptor(), "A", kLineItems, 8);
-  ASSERT_TRUE(bounded.next(line));
-  bounded.pass(rule);
-  ASSERT_TRUE(bounded.next(line));
-  EXPECT_EQ(line.number, 2);
+  onEveryScan([&](ScanKind) {
+    OpenFile file(Mode::Input, "A", "answer file");
+    RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
+    RecordLine line;
+    const LinePass rule{.crlfOnly = false, .field = 3, .value = "VALUE"};
+    ASSERT_TRUE(lines.next(line));  // the first read
+    lines.pass(rule);
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line.number, 1001);
+    EXPECT_EQ(line.items[3], "VALUE");
+    lines.pass(rule);
+    EXPECT_FALSE(lines.next(line));
+    // A bound no bigger than the buffer: lines whole in it can be over the bound and are kept.
+    OpenFile again(Mode::Input, "A", "answer file");
+    RecordLines bounded(again.descriptor(), "A", kLineItems, 8);
+    ASSERT_TRUE(bounded.next(line));
+    bounded.pass(rule);
+    ASSERT_TRUE(bounded.next(line));
+    EXPECT_EQ(line.number, 2);
+  });
+}
+
+// The items of a file by the item rules, byte by byte: an item runs to the next comma, CR LF or
+// LF, or to the end of the file; a CR not before a LF is a byte of its item.
+std::vector<std::string> modelItems(std::string_view file) {
+  std::vector<std::string> items;
+  std::string item;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const char c = file[i];
+    if (c == ',' || c == '\n') {
+      items.push_back(item);
+      item.clear();
+    } else if (c != '\r' || i + 1 == file.size() || file[i + 1] != '\n') {
+      item += c;
+    }
+  }
+  if (!file.empty() && file.back() != ',' && file.back() != '\n') items.push_back(item);
+  return items;
+}
+
+TEST(ItemStream, TakesTheItemsOfEveryScanAsTheModelDoesAcrossReads) {
+  TempDir dir;
+  std::mt19937 random(41);
+  // Lines across the reads' edges, CRs inside items and before LFs, a last line with no end.
+  const std::string text = randomRecords(random, 300 * 1024, 300) + "x,\r";
+  writeFile("A", text);
+  const std::vector<std::string> expected = modelItems(text);
+  onEveryScan([&](ScanKind) {
+    // Ten at a time as readRecord reads, and counts that put records out of step.
+    for (const int count : {kLineItems, 1, 3, 7}) {
+      SCOPED_TRACE(count);
+      OpenFile file(Mode::Input, "A", "answer file");
+      std::vector<std::string> items(static_cast<std::size_t>(count));
+      std::size_t next = 0;
+      while (expected.size() - next >= static_cast<std::size_t>(count)) {
+        ASSERT_FALSE(file.atEnd());
+        file.readItemsInto(items.data(), count);
+        for (const std::string& item : items) ASSERT_EQ(item, expected[next++]);
+      }
+      // A read past the end is a fault; the end test is true once every item is read.
+      if (next < expected.size()) {
+        EXPECT_THROW(file.readItemsInto(items.data(), count), Fault);
+      }
+      EXPECT_TRUE(file.atEnd());
+    }
+  });
 }
 
 TEST(OpenFileBound, AnItemOverTheBoundIsAFaultNamingItsFirstByte) {

@@ -1,9 +1,10 @@
 // The key decoder: control bytes, UTF-8, CSI, SS3 and Linux-console sequences, Alt, and the lone
 // ESC settled by a quiet line.
-#include "keys.h"
+#include "model/keys.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -107,9 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ss3FunctionKeys",
                 {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[1;2P"},
                 {fn(1), fn(2), fn(3), fn(4), fn(1)}},
+        KeyCase{"ShiftTabIsBackTab",
+                {"\x1b[Z\x1b[1;2Z"},
+                {named(KeyName::BackTab), named(KeyName::BackTab)}},
         KeyCase{"LinuxConsoleFunctionKeys", {"\x1b[[A\x1b[[B\x1b[[E"}, {fn(1), fn(2), fn(5)}},
         KeyCase{"UnknownSequencesAndTheKeyAfter",
-                {"\x1b[Za\x1b[?1hb\x1b[200~c\x1bOxd\x1b[[Ze"},
+                {"\x1b[Ya\x1b[?1hb\x1b[200~c\x1bOxd\x1b[[Ze"},
                 {kUnknown, ch('a'), kUnknown, ch('b'), kUnknown, ch('c'), kUnknown, ch('d'),
                  kUnknown, ch('e')}},
         KeyCase{"SequenceCutOffByTheQuietLine", {"\x1b[", "A"}, {kUnknown, ch('A')}},
@@ -199,6 +203,46 @@ TEST(KeyDecoder, TheDeadlineIs50MsAfterTheLastHeldByte) {
   decoder.feed('[', milliseconds(120));
   EXPECT_EQ(decoder.deadline(), milliseconds(170));
   EXPECT_EQ(decoder.feed('B', milliseconds(130)), named(KeyName::Down));
+  EXPECT_FALSE(decoder.pending());
+}
+
+// A longer delay (ESCDELAY) holds an ESC that long: bytes 300 ms apart still make an arrow.
+TEST(KeyDecoder, AnotherDelayHoldsTheEscThatLong) {
+  KeyDecoder decoder(milliseconds(500));
+  EXPECT_FALSE(decoder.feed(0x1b, milliseconds(0)));
+  EXPECT_EQ(decoder.deadline(), milliseconds(500));
+  EXPECT_FALSE(decoder.noByteBy(milliseconds(499)));
+  EXPECT_FALSE(decoder.feed('[', milliseconds(300)));
+  EXPECT_EQ(decoder.feed('A', milliseconds(600)), named(KeyName::Up));
+  EXPECT_FALSE(decoder.feed(0x1b, milliseconds(1000)));
+  EXPECT_EQ(decoder.noByteBy(milliseconds(1500)), named(KeyName::Escape));
+}
+
+TEST(KeyDecoder, EscDelayIsReadAsNcursesReadsIt) {
+  const struct {
+    const char* value;
+    long ms;
+  } cases[] = {{nullptr, 50},  {"", 50},     {"25", 25}, {"0", 0},
+               {"1000", 1000}, {"0x10", 16}, {"010", 8}, {"-1", 50},
+               {"12ms", 50},   {" 5", 5},    {"x", 50},  {"99999999999", 50}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(escDelayFrom(c.value, milliseconds(50)).count(), c.ms)
+        << (c.value ? c.value : "null");
+  }
+}
+
+// In an 8-bit character set a byte above 0x7F is one character of that set (here Latin-1's
+// é and ß), never the lead of a UTF-8 sequence; one the set leaves empty is an unknown key.
+TEST(KeyDecoder, BytesOfAnEightBitSetAreItsCharacters) {
+  std::array<char32_t, 128> latin1{};
+  for (int b = 0xA0; b < 0x100; ++b) latin1[static_cast<std::size_t>(b - 0x80)] = char32_t(b);
+  KeyDecoder decoder(KeyDecoder::kEscDelay, &latin1);
+  EXPECT_EQ(decoder.feed(0xE9, Time{}), ch(U'\u00E9'));
+  EXPECT_EQ(decoder.feed(0xC3, Time{}), ch(U'\u00C3')) << "no UTF-8 lead byte";
+  EXPECT_EQ(decoder.feed(0xA9, Time{}), ch(U'\u00A9'));
+  EXPECT_EQ(decoder.feed(0x85, Time{}), kUnknown);
+  EXPECT_FALSE(decoder.feed(0x1b, Time{}));
+  EXPECT_EQ(decoder.feed(0xDF, Time{}), named(KeyName::Alt, 0xDF));
   EXPECT_FALSE(decoder.pending());
 }
 

@@ -1,5 +1,5 @@
 // Painter: its bytes, fed into a terminal model, must show exactly the Screen, paint after paint.
-#include "painter.h"
+#include "model/painter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "model/cp437.h"
 #include "terminal_model.h"
 
 namespace quill {
@@ -257,18 +257,17 @@ TEST_P(PainterTest, BrightColoursFollowTheColourCount) {
   EXPECT_EQ(bold, caps_.colours < 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PainterTest,
-                         testing::Values(Setup{"Colours8", {8, false, true}},
-                                         Setup{"Colours8Bce", {8, true, true}},
-                                         Setup{"Colours256", {256, false, true}},
-                                         Setup{"Colours256Bce", {256, true, true}},
-                                         Setup{"Colours256BceExactWindow", {256, true, true}, true},
-                                         Setup{"Colours8ExactWindow", {8, false, true}, true},
-                                         Setup{"Colours16BceAscii", {16, true, false}},
-                                         Setup{"Colours8Ascii", {8, false, false}}),
-                         [](const testing::TestParamInfo<Setup>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PainterTest,
+    testing::Values(Setup{"Colours8", {8, false, true, {}}},
+                    Setup{"Colours8Bce", {8, true, true, {}}},
+                    Setup{"Colours256", {256, false, true, {}}},
+                    Setup{"Colours256Bce", {256, true, true, {}}},
+                    Setup{"Colours256BceExactWindow", {256, true, true, {}}, true},
+                    Setup{"Colours8ExactWindow", {8, false, true, {}}, true},
+                    Setup{"Colours16BceAscii", {16, true, false, {}}},
+                    Setup{"Colours8Ascii", {8, false, false, {}}}),
+    [](const testing::TestParamInfo<Setup>& info) { return std::string(info.param.name); });
 
 // A whole-window erase only where it colours nothing outside the screen: a window of exactly
 // 80 x 25 whose terminal erases in the current background. Elsewhere blanks go run by run.
@@ -284,7 +283,7 @@ TEST(Painter, TheFirstPaintErasesTheWholeWindowOnlyWhereItIsExactlyTheScreen) {
     bool erasesWindow;
   } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
   for (const auto& c : cases) {
-    Painter painter(Capabilities{256, c.bce, true});
+    Painter painter(Capabilities{256, c.bce, true, {}});
     painter.setWindowExact(c.exact);
     const std::string first = painter.paint(screen);
     EXPECT_EQ(first.find("\x1b[2J") != std::string::npos, c.erasesWindow)
@@ -294,6 +293,20 @@ TEST(Painter, TheFirstPaintErasesTheWholeWindowOnlyWhereItIsExactlyTheScreen) {
       EXPECT_EQ(first.find('X'), std::string::npos) << first;  // no run erased after it
     }
   }
+}
+
+// In an 8-bit locale each glyph the set has goes out as its byte, the rest as stand-ins.
+TEST(Painter, AnEightBitSetShowsItsOwnBytesAndStandInsForTheRest) {
+  cp437::EightBitSet set;
+  for (int b = 0x20; b < 0x7F; ++b)
+    set.shown[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+  set.shown[0x82] = 0xE9;  // é
+  Capabilities caps{256, false, false, set};
+  Painter painter(caps);
+  Screen screen;
+  screen.print("A\x82\xDB\x01");
+  const std::string bytes = painter.paint(screen);
+  EXPECT_NE(bytes.find("A\xE9#?"), std::string::npos);
 }
 
 TEST(Painter, SessionSequences) {
@@ -312,9 +325,57 @@ TEST(Painter, SessionSequences) {
 }
 
 TEST(Painter, SgrOfAPair) {
-  EXPECT_EQ(Painter::sgr(Pair{15, 1}, Capabilities{256, true, true}), "\x1b[97;44m");
-  EXPECT_EQ(Painter::sgr(Pair{14, 2}, Capabilities{8, false, true}), "\x1b[1;33;42m");
-  EXPECT_EQ(Painter::sgr(Pair{4, 6}, Capabilities{8, false, true}), "\x1b[22;31;43m");
+  EXPECT_EQ(Painter::sgr(Pair{15, 1}, Capabilities{256, true, true, {}}), "\x1b[97;44m");
+  EXPECT_EQ(Painter::sgr(Pair{14, 2}, Capabilities{8, false, true, {}}), "\x1b[1;33;42m");
+  EXPECT_EQ(Painter::sgr(Pair{4, 6}, Capabilities{8, false, true, {}}), "\x1b[22;31;43m");
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// A screen of another size paints within it, and a change of size paints every cell anew.
+TEST(Painter, AScreenOfAnySizeIsPaintedWithinItAndAResizePaintsItAll) {
+  Painter painter(Capabilities{256, false, true, {}});
+  Screen small(10, 40);
+  small.setColours(15, 1);
+  small.clear();
+  small.move(10, 40);
+  small.write("Z");
+  const std::string first = painter.paint(small);
+  EXPECT_NE(first.find("\x1b[10H" + std::string(39, ' ') + "Z"), std::string::npos) << first;
+  EXPECT_EQ(first.find("\x1b[11"), std::string::npos) << first;  // nothing below row 10
+  EXPECT_EQ(painter.paint(small), "");
+  Screen larger(12, 50);
+  larger.setColours(15, 1);
+  larger.clear();
+  const std::string again = painter.paint(larger);
+  EXPECT_NE(again.find("\x1b[12H" + std::string(50, ' ')), std::string::npos) << again;
+}
+
+// Styles go out after the colours from SGR 0, only where a cell has them; the cut mark is one
+// glyph, … in UTF-8 and '>' without.
+TEST(Painter, StylesAndTheCutMark) {
+  for (const bool utf8 : {true, false}) {
+    Painter painter(Capabilities{256, false, utf8, {}});
+    Screen screen(10, 40);
+    screen.setColours(15, 1);
+    screen.clear();
+    screen.put(2, 1, Cell{'A', Pair{15, 1, Pair::kReverse}, false});
+    screen.put(2, 2, Cell{'B', Pair{14, 1, Pair::kUnderline | Pair::kReverse}, false});
+    screen.put(2, 3, Cell{'C', Pair{15, 1, 0}, true});
+    screen.move(1, 1);
+    const std::string bytes = painter.paint(screen);
+    EXPECT_NE(bytes.find("\x1b[0;97;44;7mA\x1b[0;93;44;4;7mB\x1b[0;97;44m"), std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find(utf8 ? "\xE2\x80\xA6" : ">"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find('C'), std::string::npos) << bytes;
+    // The mark taken away is a change like any other.
+    screen.put(2, 3, Cell{'C', Pair{15, 1, 0}, false});
+    EXPECT_NE(painter.paint(screen).find('C'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The printers: LpPrinter against a fake `lp` first on PATH (it records its arguments, input,
 // descriptors and process group, and can fail, stall or linger), and RecordingPrinter.
-#include "printer.h"
+#include "files/printer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <utility>
 
-#include "ending_signal.h"
-#include "fault.h"
+#include "base/ending_signal.h"
+#include "base/fault.h"
 #include "fault_checks.h"
 #include "filestore.h"
 #include "harness.h"
@@ -81,15 +81,24 @@ class LpPrinterTest : public ::testing::Test {
 
   void mode(const std::string& name) { writeFile("log/" + name, ""); }
   // The process id and process group of the last lp started.
+  // -1 for both while no lp has written them yet (or one is writing them).
   std::pair<pid_t, pid_t> lpIds() {
     std::istringstream in(readFile("log/pid"));
     pid_t pid = -1;
     pid_t group = -1;
-    in >> pid >> group;
+    if (!(in >> pid >> group)) return {-1, -1};
     return {pid, group};
   }
   pid_t lpPid() { return lpIds().first; }
   std::string job(int n) { return readFile("log/job." + std::to_string(n)); }
+  // How many jobs lp has taken whole so far: the number the next one gets.
+  int jobCount() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("log")) {
+      if (entry.path().filename().string().starts_with("job.")) ++count;
+    }
+    return count;
+  }
 
   TempDir dir_;
   std::string oldPath_;
@@ -136,9 +145,8 @@ TEST_F(LpPrinterTest, EachEndJobIsOneJobAndAnEmptyJobStartsNoLp) {
 }
 
 TEST_F(LpPrinterTest, LpGetsNoDescriptorOfTheProgram) {
-  RecordingPrinter unused;
-  FileStore files(unused);
-  files.open(Mode::Append, 2, "DATAFILE", "answer file");
+  FileStore files;
+  files.open(Mode::Append, DataFile::Answer, "DATAFILE", "answer file");
   LpPrinter printer;
   printer.line("X");
   printer.endJob();
@@ -203,12 +211,89 @@ TEST_F(LpPrinterTest, AbandonLeavesAJobOfWholeRecordsToLpAndCancelsACutOne) {
     printer.recordDone();
     printer.abandon();
     EXPECT_TRUE(pollUntil([&] { return job(0) == "FIRST\n"; }));
+    const pid_t first = lpPid();
     printer.line("SECOND");
     printer.recordDone();
     printer.line("THIRD");
+    // The second lp names itself before it reads its input; cancelled before that, the pid file
+    // would still name the first one, which may not have ended yet.
+    ASSERT_TRUE(pollUntil([&] {
+      const pid_t pid = lpPid();
+      return pid > 0 && pid != first;
+    }));
   }
   EXPECT_EQ(job(1), "<missing>") << "a job cut inside a record is cancelled";
   EXPECT_FALSE(alive(lpPid())) << "the destructor cancelled lp, never throwing";
+}
+
+// Process `pid` is gone, not even a zombie: it ended and was collected (or never ran).
+bool collected(pid_t pid) {
+  return readFile("/proc/" + std::to_string(pid) + "/stat") == "<missing>";
+}
+
+TEST_F(LpPrinterTest, AnLpLeftAWholeJobIsCollectedOnceEndedAtThePrintersNextUse) {
+  const std::vector<std::pair<std::string, std::function<void(LpPrinter&)>>> nextUses = {
+      {"the end of a job never begun", [](LpPrinter& printer) { printer.endJob(); }},
+      {"the next job",
+       [](LpPrinter& printer) {
+         printer.line("NEXT");
+         printer.endJob();
+       }},
+      {"abandon again, on the way out", [](LpPrinter& printer) { printer.abandon(); }},
+  };
+  for (const auto& [use, next] : nextUses) {
+    SCOPED_TRACE(use);
+    LpPrinter printer;
+    const int n = jobCount();
+    printer.line("WHOLE");
+    printer.recordDone();
+    printer.abandon();
+    ASSERT_TRUE(pollUntil([&] { return job(n) == "WHOLE\n"; }));
+    const pid_t left = lpPid();
+    ASSERT_TRUE(pollUntil([&] { return !alive(left); })) << "lp ends once it has its job";
+    next(printer);
+    EXPECT_TRUE(collected(left)) << "lp " << left << " stays a zombie";
+  }
+}
+
+// This process ignores SIGCHLD for the life of the scope, as a program does that was started by
+// a parent that ignored it (trap '' CHLD; exec keeps it): the kernel collects every child.
+class ChildSignalIgnored {
+ public:
+  ChildSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &old_);
+  }
+  ~ChildSignalIgnored() { ::sigaction(SIGCHLD, &old_, nullptr); }
+  ChildSignalIgnored(const ChildSignalIgnored&) = delete;
+  ChildSignalIgnored& operator=(const ChildSignalIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
+
+TEST_F(LpPrinterTest, AJobWhoseStatusTheKernelTookIsNeverTakenAsPrinted) {
+  struct Case {
+    std::string mode;
+    std::string fault;
+  };
+  const std::string lost = "printer: lp failed: its exit status was lost: No child processes";
+  const std::vector<Case> cases = {
+      {"fail", "printer: lp failed: lp: Error - no default destination"},
+      {"silentfail", lost},
+      {"", lost},  // even one that printed: nothing says so
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    for (const char* old : {"fail", "silentfail"}) fs::remove(fs::path("log") / old);
+    if (!c.mode.empty()) mode(c.mode);
+    ChildSignalIgnored ignored;
+    LpPrinter printer;
+    printer.line("X");
+    EXPECT_EQ(faultOf([&] { printer.endJob(); }), c.fault);
+  }
 }
 
 TEST_F(LpPrinterTest, LpRunsInAProcessGroupOfItsOwn) {
@@ -279,6 +364,8 @@ TEST_F(LpPrinterTest, ASignalEndsTheWaitForLpsEndAndTheWholeJobIsLeftToLp) {
   EXPECT_EQ(endedWith([&] { printer.endJob(); }), 128 + SIGTERM);
   printer.abandon();
   EXPECT_LT(Clock::now() - start, 2s);
+  // A slow lp may not have named itself yet; it lingers long after.
+  ASSERT_TRUE(pollUntil([&] { return lpPid() > 0; }));
   const pid_t lp = lpPid();
   EXPECT_TRUE(alive(lp)) << "lp goes on with the job";
   ::kill(lp, SIGKILL);

@@ -1,5 +1,5 @@
 // Screen: writing, deferred wrap, line ends, scrolling, moving, erasing back and number items.
-#include "screen.h"
+#include "model/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The terminfo reader: built entries of both number formats and damaged ones, the folders in the
 // library's order, and every entry of this machine's database read as libtinfo reads it.
-#include "terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "env_settings.h"
 #include "temp_dir.h"
 
 // libtinfo, for the comparison only; last, since <term.h> defines macros with common names.
@@ -92,37 +94,13 @@ TEST(TermInfoParse, RefusesDamagedEntries) {
   }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvSetting() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(TermInfoFolders, FollowTheLibrarysOrder) {
   const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
   {
-    EnvSetting a("TERMINFO", nullptr), b("HOME", nullptr), c("TERMINFO_DIRS", nullptr);
+    test::EnvSettings env({{"TERMINFO", nullptr}, {"HOME", nullptr}, {"TERMINFO_DIRS", nullptr}});
     EXPECT_EQ(terminfoFolders(), system);
   }
-  EnvSetting a("TERMINFO", "/t"), b("HOME", "/h"), c("TERMINFO_DIRS", "/d1::/d2");
+  test::EnvSettings env({{"TERMINFO", "/t"}, {"HOME", "/h"}, {"TERMINFO_DIRS", "/d1::/d2"}});
   std::vector<std::string> want = {"/t", "/h/.terminfo", "/d1"};
   want.insert(want.end(), system.begin(), system.end());
   want.push_back("/d2");
@@ -148,15 +126,41 @@ TEST(TermInfoRead, TakesTheFirstFolderThatHoldsTheEntryAndOnlyPlainNames) {
   const std::optional<TermInfo> hex = readTermInfo("xhex", folders);
   ASSERT_TRUE(hex);
   EXPECT_EQ(hex->colours, 16);
-  EXPECT_FALSE(readTermInfo("xbad", folders)) << "a damaged entry is not passed over";
+  EXPECT_FALSE(readTermInfo("xbad", folders)) << "a damaged entry found nowhere else";
   for (const char* name : {"", "xmissing", "../x/xtest", "x/xtest", "."}) {
     EXPECT_FALSE(readTermInfo(name, folders)) << name;
   }
 }
 
+// What stands in an earlier folder in place of an entry hides nothing: a damaged entry, a FIFO
+// (whose open or read would block for ever), a link to the terminal, a folder. The search goes on
+// to the good entry behind it, and nothing waits.
+TEST(TermInfoRead, PassesOverWhatIsNoGoodEntryWithoutWaiting) {
+  test::TempDir dir;
+  const fs::path early = dir.path() / "early";
+  const fs::path late = dir.path() / "late";
+  for (const char* name : {"xdamaged", "xfifo", "xtty", "xfolder"}) {
+    fs::create_directories(early / "x");
+    fs::create_directories(late / "x");
+    test::writeFile(late / "x" / name, entry(true, true, 256, true));
+  }
+  test::writeFile(early / "x" / "xdamaged", entry(false, false, 8, false).substr(0, 20));
+  ASSERT_EQ(::mkfifo((early / "x" / "xfifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/tty", early / "x" / "xtty");
+  fs::create_directories(early / "x" / "xfolder");
+  const std::vector<std::string> folders = {early.string(), late.string()};
+  for (const char* name : {"xdamaged", "xfifo", "xtty", "xfolder"}) {
+    const std::optional<TermInfo> info = readTermInfo(name, folders);
+    ASSERT_TRUE(info) << name;
+    EXPECT_EQ(info->colours, 256) << name;
+    EXPECT_TRUE(info->bce) << name;
+  }
+  EXPECT_FALSE(readTermInfo("xfifo", {early.string()})) << "a FIFO alone is no entry";
+}
+
 // Every entry of the system's database, as the reader and as libtinfo read it.
 TEST(TermInfoRead, EveryEntryOfThisMachineReadsAsLibtinfoReadsIt) {
-  EnvSetting a("TERMINFO", nullptr), b("TERMINFO_DIRS", nullptr);
+  test::EnvSettings env({{"TERMINFO", nullptr}, {"TERMINFO_DIRS", nullptr}});
   const std::vector<std::string> folders = terminfoFolders();
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   int compared = 0;

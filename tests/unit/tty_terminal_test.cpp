@@ -1,7 +1,7 @@
 // The real device on a pseudo-terminal: keys typed ahead stay in the tty, arrows against a lone
 // ESC, signals and a hang-up end the session, the size notice, the writes of a start after a
 // hand-over, and the refusal without a terminal.
-#include "tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,20 +9,26 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "fault.h"
+#include "base/fault.h"
+#include "env_settings.h"
+#include "polling.h"
 #include "pty_run.h"
+#include "temp_dir.h"
+#include "terminal_model.h"
 #include "write_trace.h"
 
 namespace quill {
@@ -34,6 +40,7 @@ using test::sleepsInPpoll;
 using test::writeText;
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 long long nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -121,7 +128,10 @@ TEST(TtyTerminalTest, AHangUpEndsTheSessionInsteadOfLooping) {
   EXPECT_EQ(run.result, "ended 1");
 }
 
-TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
+// Keys typed while the notice is up act on nothing the user can see: each is dropped with the bell
+// (the key typed ahead too), and once the window has grown the screen comes back and keys count.
+TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndDropsKeysWithTheBellUntilResized) {
+  std::string shownBefore;
   const PtyRun run = runOnPty(
       "xterm-256color", winsize{20, 70, 0, 0},
       [](TtyTerminal& terminal) {
@@ -130,30 +140,41 @@ TEST(TtyTerminalTest, ASmallTerminalShowsTheNoticeAndTakesNoKeysUntilResized) {
         terminal.present(screen);
         return describe(terminal.waitKey());
       },
-      [](int master, pid_t child) {
-        // The key was typed ahead. A device that took keys while too small would take it at
-        // once, end before the resize and never show the screen; this one goes to sleep with
-        // the key still in the tty.
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!sleepsInPpoll(child) && Clock::now() < deadline && ::kill(child, 0) == 0) {
-          ::usleep(1000);
-        }
+      [&](int master, pid_t child) {
+        const std::string notice = "Quillorant needs a terminal of 80 x 25; this one is 70 x 20.";
+        ASSERT_TRUE(test::pollUntil([&] {
+          shownBefore += test::drainNow(master);
+          const auto at = shownBefore.find(notice);
+          return at != std::string::npos && shownBefore.find('\a', at) != std::string::npos &&
+                 sleepsInPpoll(child);
+        })) << shownBefore;
+        writeText(master, "F");
+        ASSERT_TRUE(test::pollUntil([&] {
+          shownBefore += test::drainNow(master);
+          return std::count(shownBefore.begin(), shownBefore.end(), '\a') == 2 &&
+                 sleepsInPpoll(child);
+        })) << shownBefore;
         const winsize size{25, 80, 0, 0};
         ::ioctl(master, TIOCSWINSZ, &size);
+        ASSERT_TRUE(test::pollUntil([&] {
+          shownBefore += test::drainNow(master);
+          return shownBefore.find("HELLO") != std::string::npos;
+        }));
+        writeText(master, "m");
       },
       false, "k");
-  EXPECT_EQ(run.result, "'k'");
-  const auto notice =
-      run.shown.find("Quillorant needs a terminal of 80 x 25; this one is 70 x 20.");
-  const auto hello = run.shown.find("HELLO");
+  EXPECT_EQ(run.result, "'m'") << "neither the key typed ahead nor the one typed meanwhile";
+  const auto notice = shownBefore.find("Quillorant needs a terminal of 80 x 25");
   ASSERT_NE(notice, std::string::npos);
-  ASSERT_NE(hello, std::string::npos);
-  EXPECT_LT(notice, hello);
+  EXPECT_LT(notice, shownBefore.find('\a'));
+  EXPECT_LT(shownBefore.rfind('\a'), shownBefore.find("HELLO"));
 }
 
-// The writes a device makes to its terminal from opening to a hand-over, with one present of a
-// screen in between: a program's start.
-std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
+// The writes a device makes to its terminal from opening to leaving as `how` says (a hand-over,
+// or the end), with one present of a screen in between: a program's start.
+std::vector<std::string> writesOfAStart(bool handedOver, winsize size,
+                                        const char* term = "xterm-256color",
+                                        Leave how = Leave::KeepPicture) {
   int master = -1;
   int slave = -1;
   EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
@@ -176,9 +197,9 @@ std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
         ::dup2(slave, STDIN_FILENO);
         ::dup2(slave, STDOUT_FILENO);
         ::close(slave);
-        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("TERM", term, 1);
       },
-      [handedOver] {
+      [handedOver, how] {
         try {
           auto terminal = TtyTerminal::open(handedOver);
           Screen screen;
@@ -187,7 +208,7 @@ std::vector<std::string> writesOfAStart(bool handedOver, winsize size) {
           screen.move(25, 70);
           screen.write("LAST CELLS");
           terminal->present(screen);
-          terminal->leave(Leave::KeepPicture);
+          terminal->leave(how);
         } catch (const std::exception&) {
           return 1;
         }
@@ -215,54 +236,47 @@ TEST(TtyTerminalTest, AStartSendsItsSetUpAndScreenInOneWriteAndSwitchesScreensOn
       EXPECT_EQ(first.find("\x1b[?1049h", 1), std::string::npos) << where;
       EXPECT_NE(first.find("\x1b[?7l"), std::string::npos) << where;
       EXPECT_NE(first.find("LAST CELLS"), std::string::npos) << where;
-      // A window of exactly 80 x 25 is erased whole inside that write; a larger one never is.
-      EXPECT_EQ(first.find("\x1b[2J") != std::string::npos, size.ws_col == 80) << where;
+      // A window of exactly 80 x 25 is erased whole inside that write at a first start; a larger
+      // one never is, nor one that shows the picture of the program before: its cells are painted
+      // over it, so no frame shows the window erased.
+      EXPECT_EQ(first.find("\x1b[2J") != std::string::npos, size.ws_col == 80 && !handedOver)
+          << where;
       EXPECT_EQ(writes[1].find("\x1b[?1049"), std::string::npos) << where;
     }
   }
 }
 
-TEST(TtyTerminalTest, TheCharacterSetComesFromTheFirstLocaleVariableSet) {
-  const struct {
-    const char* all;
-    const char* ctype;
-    const char* lang;
-    bool utf8;
-  } cases[] = {
-      {nullptr, nullptr, "C.UTF-8", true},
-      {nullptr, nullptr, "en_GB.utf8", true},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
-      {nullptr, nullptr, "C", false},
-      {nullptr, nullptr, "POSIX", false},
-      {nullptr, nullptr, "en_US.ISO-8859-1", false},
-      {nullptr, nullptr, nullptr, false},
-      {"", "", "C.UTF-8", true},
-      {"C", nullptr, "C.UTF-8", false},
-      {nullptr, "C.UTF-8", "C", true},
-      {"C.UTF-8", "C", "C", true},
-      {nullptr, nullptr, "C.UTF-16", false},
-  };
-  const pid_t child = ::fork();  // the environment changes in a child only
-  if (child == 0) {
-    int wrong = 0;
-    for (const auto& c : cases) {
-      const char* values[] = {c.all, c.ctype, c.lang};
-      const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-      for (int i = 0; i < 3; ++i) {
-        if (values[i]) {
-          ::setenv(names[i], values[i], 1);
-        } else {
-          ::unsetenv(names[i]);
-        }
+// The picture a hand-over left, painted over cell by cell, shows the screen whole.
+TEST(TtyTerminalTest, TheFirstPaintAfterAHandOverCoversEveryCell) {
+  const std::vector<std::string> writes = writesOfAStart(true, kFullSize);
+  ASSERT_EQ(writes.size(), 2u);
+  test::TerminalModel model(true, test::ModelCell{U'#', 3, 5});
+  model.feed(writes[0]);
+  EXPECT_TRUE(model.problems().empty());
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const test::ModelCell& cell = model.at(r, c);
+      const bool last = r == 25 && c >= 70;
+      ASSERT_EQ(cell.bg, 4) << r << "," << c;  // blue
+      if (!last) {
+        ASSERT_EQ(cell.ch, U' ') << r << "," << c;
       }
-      if (localeIsUtf8() != c.utf8) wrong = 1 + static_cast<int>(&c - cases);
     }
-    ::_exit(wrong);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that came out wrong, counted from 1";
+}
+
+// Without `smcup` (vt100, the Linux console) there is no alternate screen: none is asked for, and
+// at the end the picture, which is on the terminal's one screen, is cleared.
+TEST(TtyTerminalTest, ATerminalWithoutAnAlternateScreenIsNeverSwitchedAndIsClearedAtTheEnd) {
+  const std::vector<std::string> writes = writesOfAStart(false, kFullSize, "vt100", Leave::Restore);
+  ASSERT_EQ(writes.size(), 2u);
+  for (const std::string& write : writes) EXPECT_EQ(write.find("\x1b[?1049"), std::string::npos);
+  EXPECT_NE(writes[1].find("\x1b[2J"), std::string::npos) << "the picture cleared";
+  const std::vector<std::string> xterm =
+      writesOfAStart(false, kFullSize, "xterm-256color", Leave::Restore);
+  ASSERT_EQ(xterm.size(), 2u);
+  EXPECT_EQ(xterm[0].find("\x1b[?1049h"), 0u);
+  EXPECT_NE(xterm[1].find("\x1b[?1049l"), std::string::npos);
 }
 
 TEST(TtyTerminalTest, RefusesToStartWithoutAUsableTerm) {
@@ -288,6 +302,37 @@ TEST(TtyTerminalTest, AnUnknownTermGetsEightColoursAndNoErase) {
       },
       [](int, pid_t) {});
   EXPECT_EQ(run.result, "8 no bce");
+}
+
+// An entry that would block its open or its read (a FIFO, a link to the terminal) in the first
+// folder of the search: the program starts at once on the system's entry, and the ending
+// signals end it as ever.
+TEST(TtyTerminalTest, AnEntryThatWouldBlockNeitherHoldsTheStartNorTheSignals) {
+  test::ScratchDir dir;
+  fs::create_directories(dir.path() / "x");
+  ASSERT_EQ(::mkfifo((dir.path() / "x" / "xterm-256color").c_str(), 0600), 0);
+  fs::create_symlink("/dev/tty", dir.path() / "x" / "xterm");
+  const test::EnvSettings terminfo("TERMINFO", dir.path().c_str());
+  for (const char* term : {"xterm-256color", "xterm"}) {
+    const PtyRun run = runOnPty(
+        term, kFullSize,
+        [](TtyTerminal& terminal) {
+          const Capabilities& caps = terminal.capabilities();
+          std::string found = std::to_string(caps.colours) + (caps.bce ? " bce" : " no bce");
+          try {
+            terminal.waitKey();
+          } catch (const SessionEnded& e) {
+            return found + ", ended " + std::to_string(e.status());
+          }
+          return found + ", a key";
+        },
+        [](int, pid_t child) {
+          test::pollUntil([&] { return sleepsInPpoll(child); });
+          ::kill(child, SIGTERM);
+        });
+    EXPECT_EQ(run.result, std::string(term) == "xterm" ? "8 bce, ended 143" : "256 bce, ended 143")
+        << term;
+  }
 }
 
 TEST(TtyTerminalTest, RefusesStandardInputThatIsNotATerminal) {

@@ -3,27 +3,34 @@
 // the background.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
+#include "base/ending_signal.h"
+#include "launch/handover.h"
+#include "launch/program.h"
+#include "next.h"
 #include "polling.h"
 #include "pty_run.h"
 #include "signal_soon.h"
-#include "tty_output.h"
-#include "tty_terminal.h"
+#include "temp_dir.h"
+#include "terminal/tty_output.h"
+#include "terminal/tty_signals.h"
+#include "terminal/tty_terminal.h"
 
 namespace quill {
 namespace {
@@ -53,19 +60,6 @@ struct SlaveSide {
   }
   int fd;
 };
-
-// What has come out of the master so far, without waiting.
-std::string drain(int master) {
-  std::string out;
-  char buffer[4096];
-  pollfd pfd{master, POLLIN, 0};
-  while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 // Waits until the child sleeps in its key wait.
 void waitAsleep(pid_t child) {
@@ -103,9 +97,53 @@ TEST(TtyOutputTest, AStoppedTerminalStallsForTheBoundAndASignalEndsTheWaitAtOnce
 
   ASSERT_EQ(::tcflow(slave, TCOON), 0);
   EXPECT_EQ(output.write("yz", 300ms, false), TtyOutput::Result::Written);
-  EXPECT_EQ(drain(master), "yz");
+  EXPECT_EQ(test::drainNow(master), "yz");
   ::close(slave);
   ::close(master);
+}
+
+// The flags of a process's descriptor as /proc shows them (octal), or -1.
+long descriptorFlags(pid_t pid, int fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  std::string key;
+  std::string value;
+  while (info >> key >> value) {
+    if (key == "flags:") return std::stol(value, nullptr, 8);
+  }
+  return -1;
+}
+
+// The shell's terminal is one open file description shared by every process on it: a program
+// killed inside a write that had made it non-blocking would leave the shell reading a terminal
+// that returns EAGAIN. The device writes through a descriptor of its own, so the shared one is
+// never changed, even while a write waits for a stopped terminal.
+TEST(TtyOutputTest, WritesLeaveTheSharedDescriptionAloneEvenWhenKilledInAWrite) {
+  long flagsInTheWrite = -1;
+  const PtyRun run = runOnPty(
+      "xterm-256color", kFullSize,
+      [](TtyTerminal& terminal) {
+        terminal.waitKey();
+        for (char c = 'A';; c = c == 'Z' ? 'A' : static_cast<char>(c + 1)) {
+          terminal.present(screenWith(std::string(2000, c)));
+        }
+        return std::string("written");
+      },
+      [&](int master, pid_t child) {
+        SlaveSide slave(master);
+        ASSERT_EQ(::tcflow(slave.fd, TCOOFF), 0);
+        writeText(master, "k");
+        // Once the key is taken, the presents fill the stopped terminal and wait for room.
+        ASSERT_TRUE(pollUntil([&] {
+          int typed = -1;
+          ::ioctl(slave.fd, FIONREAD, &typed);
+          return typed == 0 && sleepsInPpoll(child);
+        }));
+        flagsInTheWrite = descriptorFlags(child, STDOUT_FILENO);
+        ::kill(child, SIGKILL);
+        ::tcflow(slave.fd, TCOON);
+      });
+  ASSERT_GE(flagsInTheWrite, 0);
+  EXPECT_EQ(flagsInTheWrite & O_NONBLOCK, 0) << "the shell's description, mid-write";
 }
 
 TEST(TtyTerminalTest, ASignalEndsAPresentToAStoppedTerminalAndTheModesComeBackAtOnce) {
@@ -140,7 +178,7 @@ TEST(TtyTerminalTest, ASignalEndsAPresentToAStoppedTerminalAndTheModesComeBackAt
                 .count();
         ::kill(child, SIGTERM);
         // Output comes back only once the child has ended its session, so that cannot wait on it.
-        pollUntil([&] { return ::waitpid(child, nullptr, WNOHANG | WNOWAIT) != 0; });
+        pollUntil([&] { return !test::alive(child); });
         ::tcflow(slave.fd, TCOON);
       });
   // "ended 143 <when> <ms the leave took>", and no note that the modes were left changed.
@@ -166,7 +204,7 @@ TEST(TtyTerminalTest, AfterSigstopAndSigcontTheModesAreRawAgainAndTheScreenIsPai
       },
       [&](int master, pid_t child) {
         ASSERT_NO_FATAL_FAILURE(waitAsleep(child));
-        drain(master);
+        test::drainNow(master);
         ASSERT_EQ(::kill(child, SIGSTOP), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
@@ -178,11 +216,11 @@ TEST(TtyTerminalTest, AfterSigstopAndSigcontTheModesAreRawAgainAndTheScreenIsPai
         cooked.c_lflag |= ECHO | ICANON;
         ::tcsetattr(slave.fd, TCSANOW, &cooked);
         ASSERT_EQ(::write(slave.fd, "[1]+  Stopped\r\n$ ", 17), 17);
-        drain(master);
+        test::drainNow(master);
         ASSERT_EQ(::kill(child, SIGCONT), 0);
         rawAgain = pollUntil([&] { return slave.raw(); });
         ASSERT_TRUE(pollUntil([&] {
-          repainted += drain(master);
+          repainted += test::drainNow(master);
           return repainted.find("HELLO") != std::string::npos;
         })) << repainted;
         writeText(master, "k");
@@ -297,11 +335,12 @@ bool cooked(int master) {
 // SIGTSTP from outside: the terminal back as found (modes, the shell's screen), then stopped.
 void stopFromOutside(int master, pid_t job, const std::function<void(bool)>& front) {
   ASSERT_NO_FATAL_FAILURE(waitAsleep(job));
-  drain(master);
+  test::drainNow(master);
   ASSERT_EQ(::kill(job, SIGTSTP), 0);
   ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'T'; }));
   EXPECT_TRUE(cooked(master)) << "the modes as the program found them";
-  EXPECT_NE(drain(master).find("\x1b[?1049l"), std::string::npos) << "the shell's screen back";
+  EXPECT_NE(test::drainNow(master).find("\x1b[?1049l"), std::string::npos)
+      << "the shell's screen back";
   front(false);
 }
 
@@ -319,7 +358,7 @@ TEST(TtyJobControlTest, SigtstpPutsTheTerminalBackThenStopsAndFgTakesItBackRepai
         ASSERT_EQ(::kill(job, SIGCONT), 0);
         rawAgain = pollUntil([&] { return SlaveSide(master).raw(); });
         ASSERT_TRUE(pollUntil([&] {
-          repainted += drain(master);
+          repainted += test::drainNow(master);
           return repainted.find("HELLO") != std::string::npos;
         })) << repainted;
         writeText(master, "k");
@@ -347,7 +386,7 @@ TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFr
         ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'S' && sleepsInPpoll(job); }));
         writeText(master, "x\n");            // a whole line, as the shell's cooked modes take it
         std::this_thread::sleep_for(200ms);  // time in which a reading program would take it
-        meanwhile = drain(master);
+        meanwhile = test::drainNow(master);
         stillCooked = cooked(master);
         SlaveSide slave(master);
         ::ioctl(slave.fd, FIONREAD, &keyLeft);
@@ -357,6 +396,207 @@ TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFr
   EXPECT_TRUE(stillCooked) << "the shell's modes left alone";
   EXPECT_EQ(keyLeft, 2) << "the line left for whoever has the terminal";
   EXPECT_EQ(result, "'x' in raw modes") << "in front again, it takes the key";
+}
+
+// A folder with the program QXCON that a hand-over finds: a link to a program that writes the
+// signal masks it starts with (from /proc) to a file and ends.
+class NextProgram {
+ public:
+  NextProgram() {
+    std::filesystem::create_symlink(QUILL_SIGNAL_MASKS, dir_.path() / "QXCON");
+    ::setenv("SIGNAL_MASKS_FILE", ran().c_str(), 1);
+  }
+  ~NextProgram() { ::unsetenv("SIGNAL_MASKS_FILE"); }
+  std::string folder() const { return dir_.path().string(); }
+  std::filesystem::path ran() const { return dir_.path() / "ran"; }
+  // The mask of the /proc line `name` ("SigBlk"), or -1 when the program never ran.
+  long long mask(const std::string& name) const {
+    std::ifstream in(ran());
+    std::string key;
+    std::string value;
+    while (in >> key >> value) {
+      if (key == name + ":") return std::stoll(value, nullptr, 16);
+    }
+    return -1;
+  }
+
+ private:
+  test::ScratchDir dir_;
+};
+
+long long bitOf(int sig) { return 1LL << (sig - 1); }
+
+// A signal that comes in the last instant before the exec (here: from the hook between the
+// program search and the exec, pending behind the block, or recorded) is not lost to the exec:
+// the program ends with 128 + the signal, the terminal put back, and nothing is started.
+TEST(HandOverSignalTest, ASignalJustBeforeTheExecEndsTheProgramInstead) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool pending : {true, false}) {
+      NextProgram next;
+      const PtyRun run = runOnPty(
+          "xterm-256color", kFullSize,
+          [&](TtyTerminal& terminal) {
+            terminal.present(screenWith("MENU"));
+            HandOverSeams seams;
+            seams.folder = next.folder();
+            seams.beforeExec = [&] {
+              if (pending) {
+                ::kill(::getpid(), sig);
+              } else {
+                recordEndingSignal(sig);
+              }
+            };
+            return "status " +
+                   std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+          },
+          [](int, pid_t) {});
+      const std::string where = std::to_string(sig) + (pending ? " pending" : " recorded");
+      EXPECT_EQ(run.result, "status " + std::to_string(128 + sig)) << where;
+      EXPECT_EQ(next.mask("SigBlk"), -1) << where << ": nothing started";
+      EXPECT_NE(run.shown.rfind("\x1b[?1049l"), std::string::npos) << where;
+    }
+  }
+}
+
+// A hand-over with no signal: the next program starts with the held signals still blocked (it
+// lets them in once its handlers are there) and nothing pending.
+TEST(HandOverSignalTest, TheNextProgramStartsWithTheSignalsHeldAndNonePending) {
+  NextProgram next;
+  runOnPty(
+      "xterm-256color", kFullSize,
+      [&](TtyTerminal& terminal) {
+        terminal.present(screenWith("MENU"));
+        HandOverSeams seams;
+        seams.folder = next.folder();
+        return "status " +
+               std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+      },
+      [&](int, pid_t) { pollUntil([&] { return next.mask("ShdPnd") >= 0; }); });
+  ASSERT_TRUE(pollUntil([&] { return next.mask("ShdPnd") >= 0; }));
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+    EXPECT_NE(next.mask("SigBlk") & bitOf(sig), 0) << sig;
+  }
+  EXPECT_EQ(next.mask("SigPnd") | next.mask("ShdPnd"), 0);
+}
+
+// In the program before: what a hand-over does after its last look (the held signals blocked,
+// the mark left, the picture kept), then `sig`, which waits, pending, for QX2 started in its place.
+[[noreturn]] void execQx2WithPending(TtyTerminal& terminal, int sig) {
+  const sigset_t held = handOverSignalSet();
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+  leaveHandOverMark();
+  terminal.leave(Leave::KeepPicture);
+  ::kill(::getpid(), sig);
+  ::execl(QUILL_QX2, "QX2", static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+// A signal that comes after the last look before the exec waits, pending, for the program
+// started: that one lets it in before anything that could wait and ends at its first wait with
+// 128 + the signal, the picture handed to it left and the modes back.
+TEST(HandOverSignalTest, ASignalPendingAcrossTheExecEndsTheNextProgramWithTheTerminalPutBack) {
+  int master = -1;
+  int slave = -1;
+  winsize size = kFullSize;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::setenv("TERM", "xterm-256color", 1);
+    try {
+      auto terminal = TtyTerminal::open();
+      terminal->present(screenWith("BEFORE"));
+      execQx2WithPending(*terminal, SIGTERM);
+    } catch (...) {
+    }
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string shown;
+  ASSERT_TRUE(pollUntil([&] {
+    shown += test::drainNow(master);
+    return !test::alive(child);
+  }));
+  shown += test::drainNow(master);
+  const bool rawLeft = SlaveSide(master).raw();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const auto before = shown.find("BEFORE");
+  ASSERT_NE(before, std::string::npos) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find("\x1b[?1049l", before), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_FALSE(rawLeft);
+}
+
+// A SIGTSTP pending across the exec stops the program started at its first wait as a stop at a
+// key wait does, the picture handed to it left and the modes back; on fg it paints its screen.
+TEST(HandOverSignalTest, ASigtstpPendingAcrossTheExecStopsTheNextProgramAsAtAKeyWait) {
+  std::string shown;
+  const std::string result = runAsJob(
+      [](TtyTerminal& terminal) -> std::string {
+        terminal.present(screenWith("BEFORE"));
+        execQx2WithPending(terminal, SIGTSTP);
+      },
+      [&](int master, pid_t job, const std::function<void(bool)>& front) {
+        ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'T'; }));
+        EXPECT_TRUE(cooked(master)) << "the modes as the program before found them";
+        const std::string stopped = test::drainNow(master);
+        const auto before = stopped.find("BEFORE");
+        ASSERT_NE(before, std::string::npos) << testing::PrintToString(stopped);
+        EXPECT_NE(stopped.find("\x1b[?1049l", before), std::string::npos) << "the shell's screen";
+        front(false);
+        front(true);
+        ASSERT_EQ(::kill(job, SIGCONT), 0);
+        EXPECT_TRUE(pollUntil([&] {
+          shown += test::drainNow(master);
+          return shown.find("Quillorant 2.1") != std::string::npos;
+        })) << testing::PrintToString(shown);
+        ASSERT_EQ(::kill(job, SIGTERM), 0);
+      });
+  EXPECT_EQ(result, "") << "QX2 ran in place of the program before";
+}
+
+// A SIGTSTP at the hand-over stops the program there as a stop at a key wait does: the modes
+// and the shell's screen back first. On fg it takes the terminal back, repaints, and hands over
+// with the stop spent, so the next program does not stop at its start.
+TEST(HandOverSignalTest, ASigtstpAtTheHandOverStopsAsAtAKeyWaitAndTheHandOverGoesOn) {
+  NextProgram next;
+  std::string repainted;
+  const std::string result = runAsJob(
+      [&](TtyTerminal& terminal) {
+        terminal.present(screenWith("MENU"));
+        HandOverSeams seams;
+        seams.folder = next.folder();
+        seams.beforeExec = [] { ::kill(::getpid(), SIGTSTP); };
+        return "status " +
+               std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+      },
+      [&](int master, pid_t job, const std::function<void(bool)>& front) {
+        ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'T'; }));
+        EXPECT_TRUE(cooked(master)) << "the modes as the program found them";
+        EXPECT_NE(test::drainNow(master).find("\x1b[?1049l"), std::string::npos)
+            << "the shell's screen";
+        EXPECT_EQ(next.mask("SigBlk"), -1) << "nothing started while stopped";
+        front(false);
+        front(true);
+        ASSERT_EQ(::kill(job, SIGCONT), 0);
+        ASSERT_TRUE(pollUntil([&] {
+          repainted += test::drainNow(master);
+          return next.mask("ShdPnd") >= 0;
+        }));
+        repainted += test::drainNow(master);
+      });
+  EXPECT_EQ(result, "") << "the program was started in place of this one";
+  EXPECT_NE(repainted.find("MENU"), std::string::npos) << "painted again on fg";
+  EXPECT_EQ((next.mask("SigPnd") | next.mask("ShdPnd")) & bitOf(SIGTSTP), 0)
+      << "the stop spent before the exec";
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+// quill view in a real terminal: a window of its own size that follows resizes and is left as
+// found; records appended elsewhere showing without a key, a replaced file shown anew, and no
+// wake-up while nothing changes; and QXSTART typing records in one window while the view
+// corrects the same file in another, every record kept.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "polling.h"
+#include "steps.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
+
+namespace quill::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string records(std::string_view prefix, int from, int n) {
+  std::string out;
+  for (int i = from; i < from + n; ++i) {
+    out += std::string(prefix) + std::to_string(i) + ",ROME,31,CAT,,RED,RICE,GOLF,,OK\r\n";
+  }
+  return out;
+}
+
+// The pane's row `row` (1-based) holds `text`.
+bool rowHolds(const TmuxSession& session, int row, std::string_view text) {
+  const std::vector<std::string> rows = session.capture();
+  return static_cast<int>(rows.size()) >= row &&
+         rows[static_cast<std::size_t>(row - 1)].find(text) != std::string::npos;
+}
+
+// Voluntary and involuntary context switches of a process: each wake-up counts one.
+long switches(pid_t pid) {
+  std::istringstream status(slurp("/proc/" + std::to_string(pid) + "/status"));
+  long total = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.find("ctxt_switches:") != std::string::npos) {
+      total += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+  }
+  return total;
+}
+
+void appendTo(const fs::path& file, const std::string& bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+class ViewE2e : public ::testing::Test {
+ protected:
+  // The view in a pane of `width` x `height`, over PETS and PETS.ANS holding `answers`, made in
+  // a folder of their own first (the pane's folder is made as the program starts).
+  void start(const std::string& answers, int width = 80, int height = 25) {
+    folder_.emplace();
+    test::writeFile(file("PETS"), kFieldFileBytes);
+    test::writeFile(file("PETS.ANS"), answers);
+    session_.emplace(
+        installed("quill"),
+        TmuxSession::Options{
+            width, height, {"view", file("PETS").string(), file("PETS.ANS").string()}});
+  }
+  fs::path file(std::string_view name) const { return folder_->path() / name; }
+
+  std::optional<ScratchDir> folder_;
+  std::optional<TmuxSession> session_;
+};
+
+TEST_F(ViewE2e, AWindowOfItsOwnFollowsResizesAndIsLeftAsFound) {
+  start(records("R", 1, 100), 100, 30);
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 100"));
+  EXPECT_TRUE(rowHolds(s, 1, "NAME")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 1, "FIELD 5")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 1, "CAFÉ")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 29, "R28")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 30, "PETS.ANS")) << s.dump();
+  EXPECT_TRUE(s.alternateOn());
+
+  s.resize(50, 12);
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 12, "record 1 of 100"); }, "the 12th row"));
+  EXPECT_TRUE(rowHolds(s, 11, "R10")) << s.dump();
+  s.resize(30, 8);
+  ASSERT_TRUE(s.waitFor("needs a window of"));
+  s.sendKeys("G");  // dropped while the notice is up
+  s.resize(80, 25);
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 25, "record 1 of 100"); }, "the 25th row"));
+  s.sendKeys("G");
+  ASSERT_TRUE(s.waitFor("record 100 of 100"));
+  EXPECT_TRUE(rowHolds(s, 24, "R100")) << s.dump();
+
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_FALSE(s.alternateOn());
+}
+
+TEST_F(ViewE2e, AppendsShowWithoutAKeyAReplacedFileIsShownAnewAndIdleWakesNothing) {
+  start(records("R", 1, 5));
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 5"));
+  const pid_t pid = s.panePid();
+
+  // Idle: not one wake-up over three seconds.
+  std::this_thread::sleep_for(300ms);
+  const long before = switches(pid);
+  const long cpu = cpuTicks(pid);
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(switches(pid), before);
+  EXPECT_EQ(cpuTicks(pid), cpu);
+
+  // Another program appends: the record shows and the count grows.
+  ASSERT_NO_FATAL_FAILURE(appendTo(file("PETS.ANS"), records("NEW", 1, 1)));
+  ASSERT_TRUE(s.waitFor("record 1 of 6"));
+  ASSERT_TRUE(s.waitFor("NEW1"));
+
+  // Another quill rewrites it: the view reads the new file, the cursor on its record.
+  s.sendKeys("Down");
+  s.sendKeys("Down");
+  ASSERT_TRUE(s.waitFor("record 3 of 6"));
+  const int removed = test::waitForExit(test::spawnProgram(
+      installed("quill").string(),
+      {"remove", file("PETS").string(), file("PETS.ANS").string(), "1", "--no-backup"}));
+  ASSERT_EQ(removed, 0);
+  ASSERT_TRUE(s.waitFor("was replaced"));
+  EXPECT_TRUE(s.waitFor("record 2 of 5"));
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+}
+
+TEST_F(ViewE2e, AFileCutShortOrGrownWithAHalfLineIsShownAsCheckSaysIt) {
+  start(records("R", 1, 30));
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 30"));
+  // Half a line: no record, and said so.
+  ASSERT_NO_FATAL_FAILURE(appendTo(file("PETS.ANS"), "HALF,LI"));
+  ASSERT_TRUE(s.waitFor("no line end"));
+  EXPECT_TRUE(rowHolds(s, 25, "record 1 of 30")) << s.dump();
+  // Its end comes: a record.
+  ASSERT_NO_FATAL_FAILURE(appendTo(file("PETS.ANS"), "NE,3,,,,,,,\r\n"));
+  ASSERT_TRUE(s.waitFor("record 1 of 31"));
+  // Cut short: read anew, never a line past the end.
+  fs::resize_file(file("PETS.ANS"), records("R", 1, 10).size());
+  ASSERT_TRUE(s.waitFor("cut short"));
+  ASSERT_TRUE(s.waitFor("record 1 of 10"));
+  s.sendKeys("G");
+  ASSERT_TRUE(s.waitFor("record 10 of 10"));
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST_F(ViewE2e, TinyWindowsManyResizesAndAPasteOfAMegabyteAreNoProblem) {
+  start(records("R", 1, 30));
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 30"));
+  s.resize(1, 1);
+  s.resize(2, 2);
+  for (int i = 0; i < 200; ++i) s.resize(40 + i % 60, 10 + i % 20);
+  s.resize(80, 25);
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 25, "record 1 of 30"); }, "the 25th row"));
+  // A megabyte pasted into the editor, then given up: nothing changed, the view goes on.
+  const std::string before = test::readFile(file("PETS.ANS"));
+  s.sendKeys("e");
+  const fs::path paste = s.logDir() / "paste";
+  test::writeFile(paste, std::string(1 << 20, 'p'));
+  s.pasteFile(paste);
+  ASSERT_TRUE(s.waitFor("ppppppppppppppppppppppppppppppppppppppppppppppppppp"));
+  s.sendKeys("Escape");
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 25, "record 1 of 30"); }, "the table again"));
+  EXPECT_EQ(test::readFile(file("PETS.ANS")), before);
+  ASSERT_EQ(::kill(s.panePid(), SIGTERM), 0);
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
+  EXPECT_FALSE(s.alternateOn());
+}
+
+TEST_F(ViewE2e, KillNineDuringARemovalLeavesTheFileBeforeOrAfter) {
+  const std::string before = records("R", 1, 20000);
+  const std::string after = before.substr(before.find('\n') + 1);
+  for (int round = 0; round < 8; ++round) {
+    start(before);
+    TmuxSession& s = *session_;
+    ASSERT_TRUE(s.waitFor("record 1 of 20000"));
+    s.sendText("dy");
+    s.sendKeys("Enter");
+    // A moment from none to about the rewrite's own time.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
+    ASSERT_EQ(::kill(s.panePid(), SIGKILL), 0);
+    ASSERT_TRUE(s.waitForExit());
+    const std::string now = test::readFile(file("PETS.ANS"));
+    EXPECT_TRUE(now == before || now == after)
+        << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
+  start(records("R", 1, 3));
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 3"));
+  s.sendKeys("P");
+  ASSERT_TRUE(s.waitFor("3 records sent to the printer"));
+  EXPECT_EQ(s.fakeLog("lp.args"), "-s\n");
+  const std::string job = s.fakeLog("lp.job.1");
+  EXPECT_EQ(job.rfind("MATCH # 1 \nNAME: R1\nTOWN: ROME\n", 0), 0U) << job;
+  EXPECT_NE(job.find("MATCH # 3 \nNAME: R3\n"), std::string::npos) << job;
+  EXPECT_NE(job.find("CAFÉ: OK\n"), std::string::npos) << job;  // glyphs in UTF-8
+  test::writeFile(s.logDir() / "lp.fail", "");
+  s.sendKeys("p");
+  ASSERT_TRUE(s.waitFor("lp failed: lp: Error"));
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST(ViewBesideQxstart, RecordsTypedWhileTheViewCorrectsAreAllKept) {
+  TmuxSession typing{installed("QX2")};
+  const fs::path dir = typing.workDir();
+  test::writeFile(dir / "PETS", kFieldFileBytes);
+  test::writeFile(dir / "PETS.ANS", records("OLD", 0, 50));
+  ASSERT_NO_FATAL_FAILURE(startAnswering(typing, "PETS", "PETS.ANS"));
+  TmuxSession::Options options{
+      80, 25, {"view", (dir / "PETS").string(), (dir / "PETS.ANS").string()}};
+  TmuxSession view{installed("quill"), options};
+  ASSERT_TRUE(view.waitFor("record 1 of 50"));
+
+  const int typed = 8;
+  std::atomic<bool> failed{false};
+  std::thread typist([&] {
+    for (int i = 0; i < typed && !failed; ++i) {
+      const Ten answers = {"NEW" + std::to_string(i), "T", "1", "P", "", "H", "F", "S", "C", "N"};
+      typeRecord(typing, kFields, answers);
+      keepRecord(typing);
+    }
+  });
+  // Meanwhile the view edits, removes, undoes and adds, a round after another; each step is
+  // waited for in the file.
+  const auto fileHolds = [&](const std::string& text) {
+    return test::pollUntil(
+        [&] { return test::readFile(dir / "PETS.ANS").find(text) != std::string::npos; });
+  };
+  const auto fileLacks = [&](const std::string& text) {
+    return test::pollUntil(
+        [&] { return test::readFile(dir / "PETS.ANS").find(text) == std::string::npos; });
+  };
+  for (int round = 0; round < 3 && !failed; ++round) {
+    view.sendKeys("g");
+    view.sendText("eX");
+    view.sendKeys("Enter");
+    if (!fileHolds("OLD0" + std::string(static_cast<std::size_t>(round + 1), 'X') + ","))
+      failed = true;
+    view.sendKeys("Down");
+    view.sendText("dy");
+    view.sendKeys("Enter");
+    if (!fileLacks("\nOLD1,")) failed = true;
+    view.sendText("u");
+    if (!fileHolds("\nOLD1,")) failed = true;
+    view.sendText("aADD" + std::to_string(round));
+    for (int k = 0; k < 10; ++k) view.sendKeys("Enter");
+    if (!fileHolds("ADD" + std::to_string(round) + ",")) failed = true;
+  }
+  typist.join();
+  ASSERT_FALSE(failed) << view.dump();
+
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(test::readFile(dir / "PETS.ANS"));
+    for (std::string line; std::getline(in, line, '\n');) lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.ends_with("\r")) << line;
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
+  }
+  const auto count = [&](const std::string& first) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.starts_with(first + ","); });
+  };
+  for (int i = 0; i < typed; ++i) EXPECT_EQ(count("NEW" + std::to_string(i)), 1) << i;
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(count("ADD" + std::to_string(r)), 1) << r;
+  EXPECT_EQ(count("OLD0XXX"), 1);
+  EXPECT_EQ(lines.size(), 50U + typed + 3U);
+  // And the view shows them all.
+  EXPECT_TRUE(view.waitFor("of " + std::to_string(lines.size())));
+  view.sendKeys("q");
+  ASSERT_TRUE(view.waitForExit());
+  EXPECT_EQ(view.exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace quill::e2e

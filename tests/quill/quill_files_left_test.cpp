@@ -1,0 +1,83 @@
+// What a rewrite leaves: a dangling symbolic link kept with its target made, the temporaries of a
+// stopped rewrite listed by check and removed by the next rewrite, and names of a temporary's
+// pattern that are not stale left alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "quill_run.h"
+#include "temp_dir.h"
+
+namespace quill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRex = "REX,DOG,BOXER,FAWN,8,M,RAJ,LEEDS,DR JONES,\r\n";
+const std::string kRows = "NAME,KIND,BREED,COLOUR,AGE,SEX,OWNER,TOWN,VET,NOTE\nMAX,DOG\n";
+
+class FilesLeftTest : public ::testing::Test {
+ protected:
+  void SetUp() override { writeFile("F", fieldFileOf(kNames)); }
+  TempDir dir_;
+};
+
+TEST_F(FilesLeftTest, AnImportIntoADanglingLinkMakesItsTargetAndKeepsTheLink) {
+  // Was: the link replaced by a regular file, and the target made empty.
+  fs::create_directory("data");
+  fs::create_symlink("data/PETS", "LINK");
+  const QuillResult r = runQuill({"import", "F", "LINK"}, kRows);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink("LINK"));
+  EXPECT_EQ(readFile("data/PETS"), "MAX,DOG,,,,,,,,\r\n");
+}
+
+TEST_F(FilesLeftTest, CheckListsAStoppedRewritesTemporariesAndTheNextRewriteRemovesThem) {
+  // Was: listed by no command and left for ever.
+  writeFile("A", kRex);
+  const char* stale[] = {".A.quill-new-Ab12Cd", ".A~.quill-backup-x9Y8z7", ".A.quill-import-QQQQQQ",
+                         ".A.quill-sort-s0rt00"};
+  for (const char* name : stale) writeFile(name, "partial");
+  // Of the pattern but not a temporary's name, or another file's: left alone.
+  const char* others[] = {".A.quill-new-TOOLONG1", ".B.quill-new-Ab12Cd", ".A.quill-output-Ab12Cd"};
+  for (const char* name : others) writeFile(name, "mine");
+
+  const QuillResult check = runQuill({"check", "F", "A"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out,
+            "A: the temporary file \".A.quill-import-QQQQQQ\" was left by a quill that was "
+            "stopped; the next edit, remove or import of this answer file removes it\n"
+            "A: the temporary file \".A.quill-new-Ab12Cd\" was left by a quill that was "
+            "stopped; the next edit, remove or import of this answer file removes it\n"
+            "A: the temporary file \".A.quill-sort-s0rt00\" was left by a quill that was "
+            "stopped; the next edit, remove or import of this answer file removes it\n"
+            "A: the temporary file \".A~.quill-backup-x9Y8z7\" was left by a quill that was "
+            "stopped; the next edit, remove or import of this answer file removes it\n");
+
+  EXPECT_EQ(runQuill({"edit", "F", "A", "1", "AGE=9"}).status, 0);
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const char* name : others) EXPECT_EQ(readFile(name), "mine") << name;
+  EXPECT_EQ(runQuill({"check", "F", "A"}).status, 0);
+}
+
+TEST_F(FilesLeftTest, AFieldFileNamedAsATemporaryIsNotRemoved) {
+  writeFile("A", kRex);
+  writeFile(".A.quill-new-FIELDS", fieldFileOf(kNames));
+  EXPECT_EQ(runQuill({"edit", ".A.quill-new-FIELDS", "A", "1", "AGE=9"}).status, 0);
+  EXPECT_EQ(readFile(".A.quill-new-FIELDS"), fieldFileOf(kNames));
+}
+
+TEST_F(FilesLeftTest, TheBackupOfALinkedFileLiesBesideItsTarget) {
+  fs::create_directory("data");
+  writeFile("data/PETS", kRex);
+  fs::create_symlink("data/PETS", "LINK");
+  EXPECT_EQ(runQuill({"edit", "F", "LINK", "1", "AGE=9"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink("LINK"));
+  EXPECT_EQ(readFile("data/PETS~"), kRex);
+  EXPECT_FALSE(fs::exists("LINK~"));
+}
+
+}  // namespace
+}  // namespace quill::test

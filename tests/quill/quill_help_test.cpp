@@ -1,0 +1,58 @@
+// quill's help: every page in 80 columns, as the manual pages are, and the command line set up
+// whatever CLI11 release it is built with (a refused declaration would end every command).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quill_run.h"
+#include "temp_dir.h"
+
+namespace quill::test {
+namespace {
+
+class HelpTest : public ::testing::TestWithParam<std::vector<std::string>> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(HelpTest, FitsInEightyColumnsAndEndsWell) {
+  const QuillResult r = runQuill(GetParam());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_NE(r.out, "");
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    // A blank after the last character is a column too, and CLI11 2.5 on ends descriptions so.
+    if (!line.empty()) {
+      EXPECT_NE(line.back(), ' ') << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HelpTest,
+                         ::testing::Values(std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{"check", "--help"},
+                                           std::vector<std::string>{"find", "--help"},
+                                           std::vector<std::string>{"export", "--help"},
+                                           std::vector<std::string>{"import", "--help"},
+                                           std::vector<std::string>{"edit", "--help"},
+                                           std::vector<std::string>{"remove", "--help"}),
+                         [](const auto& info) {
+                           return info.param.size() == 1 ? std::string("quill") : info.param[0];
+                         });
+
+TEST(CommandLine, ArgumentsNamedAsTheHelpShowsThemAreTaken) {
+  TempDir dir;
+  // FIELD=VALUE is how the help names these arguments; the parser takes them whatever they hold.
+  const QuillResult r = runQuill({"find", "NOFIELDS", "NOANSWERS", "NAME=REX"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("NOFIELDS"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace quill::test
