@@ -68,16 +68,7 @@ class ItemScanner {
   [[gnu::always_inline]] bool takeEnds(Take take) {
     Ends ends = ends_;
     for (;;) {
-      while (ends.bits == 0) [[unlikely]] {
-          if (ends.next == ends.last) {
-            ends_ = ends;
-            if (!scanGroup()) return false;
-            ends = ends_;
-            continue;
-          }
-          ends.bits = *ends.next++;
-          ends.at += kScanBlock;
-        }
+      if (!toNextEnd(ends)) return false;
       const std::size_t end = ends.at + static_cast<std::size_t>(__builtin_ctzll(ends.bits));
       ends.bits &= ends.bits - 1;
       if (!take(end)) {
@@ -94,16 +85,7 @@ class ItemScanner {
     Ends ends = ends_;
 #pragma GCC unroll 16
     for (int k = 0; k < kCount; ++k) {
-      while (ends.bits == 0) [[unlikely]] {
-          if (ends.next == ends.last) {
-            ends_ = ends;
-            if (!scanGroup()) return k;
-            ends = ends_;
-            continue;
-          }
-          ends.bits = *ends.next++;
-          ends.at += kScanBlock;
-        }
+      if (!toNextEnd(ends)) return k;
       take(ends.at + static_cast<std::size_t>(__builtin_ctzll(ends.bits)));
       ends.bits &= ends.bits - 1;
     }
@@ -157,6 +139,22 @@ class ItemScanner {
   uint64_t masks_[kGroupBytes / kScanBlock];
   std::size_t scanFrom_ = 0;
   std::size_t groupSpan_ = kGroupBytes;
+
+  // Brings `ends` to the block of its next end, scanning the next group where the one scanned has
+  // none left (ends_ is brought up to date for that); false when the bytes held have no end left.
+  [[gnu::always_inline]] bool toNextEnd(Ends& ends) {
+    while (ends.bits == 0) [[unlikely]] {
+        if (ends.next == ends.last) {
+          ends_ = ends;
+          if (!scanGroup()) return false;
+          ends = ends_;
+          continue;
+        }
+        ends.bits = *ends.next++;
+        ends.at += kScanBlock;
+      }
+    return true;
+  }
 };
 
 }  // namespace quill
