@@ -111,6 +111,38 @@ AnswerFileFacts writeAnswerFileOfSize(const std::string& path, std::size_t bytes
   return write(path, 0, bytes, longAnswer);
 }
 
+std::size_t writeLookUpFile(const std::string& path, int records,
+                            const std::function<bool(int)>& hasNeedle, const std::string& needle,
+                            bool numbers) {
+  Writer out(path);
+  unsigned state = 12345;
+  const auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
+  std::string line;
+  std::size_t bytes = 0;
+  for (int r = 0; r < records; ++r) {
+    line.clear();
+    const bool needleHere = hasNeedle(r);
+    for (int i = 0; i < 10; ++i) {
+      if (i > 0) line += ',';
+      if (i == 2 && needleHere) {
+        line += needle;
+        continue;
+      }
+      const bool number = numbers && i == 4;
+      const unsigned length = next() % 16;
+      for (unsigned k = 0; k < length; ++k) {
+        const unsigned c = next() % 27;
+        if (!number) line += c == 26 ? ' ' : static_cast<char>('A' + c);
+      }
+      if (number) line += std::to_string((static_cast<unsigned>(r) * 7919u + length) % 100000u);
+    }
+    line += "\r\n";
+    out.add(line);
+    bytes += line.size();
+  }
+  return bytes;
+}
+
 std::size_t memchrLines(const std::string& path, std::vector<char>& buffer) {
   buffer.resize(1 << 20);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ AnswerFileFacts writeAnswerFile(const std::string& path, std::size_t records,
 // Writes record lines until the file holds at least `bytes` bytes; otherwise as above.
 AnswerFileFacts writeAnswerFileOfSize(const std::string& path, std::size_t bytes,
                                       std::size_t longAnswer = 0);
+
+// The answer file of the look-up benchmarks: `records` record lines of ten answers of 0 to 15
+// letters and blanks, from a fixed sequence of its own. Answer 3 of each record whose index (from
+// 0) `hasNeedle` picks is `needle` instead; with `numbers`, answer 5 is a number from 0 to 99999.
+// Returns the bytes written. Exits the benchmark on failure.
+std::size_t writeLookUpFile(const std::string& path, int records,
+                            const std::function<bool(int)>& hasNeedle, const std::string& needle,
+                            bool numbers);
 
 // The reference scan: reads the file 1 MiB at a time into `buffer` and counts its line ends
 // with memchr.

@@ -32,39 +32,6 @@ constexpr int kEvery = 1000;
 constexpr const char* kValue = "#NEEDLE#";
 constexpr int kRuns = 7;
 
-// Record lines of ten answers of 0 to 15 letters and blanks, made the same way every run;
-// answer 3 of every 1000th record is kValue, which no other answer can be, and answer 5 is a
-// number from 0 to 99999.
-std::size_t writeAnswers(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::exit(1);
-  unsigned state = 12345;
-  const auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
-  std::string line;
-  std::size_t bytes = 0;
-  for (int r = 0; r < kRecords; ++r) {
-    line.clear();
-    for (int i = 0; i < 10; ++i) {
-      if (i > 0) line += ',';
-      if (i == 2 && r % kEvery == 0) {
-        line += kValue;
-        continue;
-      }
-      const unsigned length = next() % 16;
-      for (unsigned k = 0; k < length; ++k) {
-        const unsigned c = next() % 27;
-        if (i != 4) line += c == 26 ? ' ' : static_cast<char>('A' + c);
-      }
-      if (i == 4) line += std::to_string((static_cast<unsigned>(r) * 7919u + length) % 100000u);
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    bytes += line.size();
-  }
-  std::fclose(f);
-  return bytes;
-}
-
 // The answer file's first `records` records as a rec file of fields F1 to F10, for recsel.
 void writeRecFile(const std::string& answers, const std::string& path, int records) {
   std::ifstream in(answers, std::ios::binary);
@@ -208,7 +175,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 10; ++i) std::fprintf(f, "FIELD%d\r\n", i);
     std::fclose(f);
   }
-  const std::size_t bytes = writeAnswers(answers);
+  // Answer 3 of every 1000th record is kValue, which no made-up answer can be (it holds #), and
+  // answer 5 is a number.
+  const std::size_t bytes = bench::writeLookUpFile(
+      answers, kRecords, [](int r) { return r % kEvery == 0; }, kValue, true);
   gOutput = folder + "/output";
   std::printf("Answer file: %d records, %.1f MB; answer 3 is %s in every %dth\n", kRecords,
               bytes / 1e6, kValue, kEvery);
@@ -329,22 +299,20 @@ int main(int argc, char** argv) {
   const double exact = secondsOf(found, "quill find 3=VALUE (exact)");
   const double grepI = secondsOf(found, "grep -c -i needle");
   const double grepE = secondsOf(found, "grep -c -i -E ne+dle");
+  const double oneField = secondsOf(found, "quill find 3~needle (one field)");
+  const double allFields = secondsOf(found, "quill find ~needle (all fields)");
+  const double regexOne = secondsOf(found, "quill find --regex 3~ne+dle");
+  const double regexAll = secondsOf(found, "quill find --regex ~ne+dle");
   std::printf(
       "Targets: 3~ within 1.5 x exact find: %.2f; ~ in all fields within 2 x: %.2f; --regex within "
       "3 x: %.2f (all fields %.2f); sort of all rows under 1 s: %.2f s, peak %.1f MB (under 100)\n",
-      secondsOf(found, "quill find 3~needle (one field)") / exact,
-      secondsOf(found, "quill find ~needle (all fields)") / exact,
-      secondsOf(found, "quill find --regex 3~ne+dle") / exact,
-      secondsOf(found, "quill find --regex ~ne+dle") / exact,
+      oneField / exact, allFields / exact, regexOne / exact, regexAll / exact,
       secondsOf(found, "quill find --sort 1 (all rows)"),
       figureOf(found, "quill find --sort 1 (all rows)").peakKb / 1024.0);
   std::printf(
       "Against grep -c -i needle (x grep's time, below 1 is faster): 3~ %.2f, ~ all fields %.2f; "
       "--regex against grep -c -i -E: 3~ %.2f, all fields %.2f\n",
-      secondsOf(found, "quill find 3~needle (one field)") / grepI,
-      secondsOf(found, "quill find ~needle (all fields)") / grepI,
-      secondsOf(found, "quill find --regex 3~ne+dle") / grepE,
-      secondsOf(found, "quill find --regex ~ne+dle") / grepE);
+      oneField / grepI, allFields / grepI, regexOne / grepE, regexAll / grepE);
   const double sorted = secondsOf(found, "quill find --sort 1 (all rows)");
   std::printf("--sort 1 (x the time, below 1 is faster): of sort -f -s %.2f, of mlr sort -f %.2f\n",
               sorted / secondsOf(found, "sort -t, -k1,1 -f -s"),

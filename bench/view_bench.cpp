@@ -47,38 +47,6 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Ten answers of 0 to 15 letters and blanks, made the same way every run; answer 3 of record
-// kNeedleAt is "NEEDLE", which no other answer holds (the letters are random, six in a row
-// matching is left to chance: one in 26^6 per place).
-std::size_t writeAnswers(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::exit(1);
-  unsigned state = 12345;
-  const auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
-  std::string line;
-  std::size_t bytes = 0;
-  for (int r = 1; r <= kRecords; ++r) {
-    line.clear();
-    for (int i = 0; i < 10; ++i) {
-      if (i > 0) line += ',';
-      if (i == 2 && r == kNeedleAt) {
-        line += "#NEEDLE#";
-        continue;
-      }
-      const unsigned length = next() % 16;
-      for (unsigned k = 0; k < length; ++k) {
-        const unsigned c = next() % 27;
-        line += c == 26 ? ' ' : static_cast<char>('A' + c);
-      }
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    bytes += line.size();
-  }
-  std::fclose(f);
-  return bytes;
-}
-
 // The text of a row of the model, ASCII as itself and anything else as '?'.
 std::string rowText(const quill::test::TerminalModel& model, int row) {
   std::string text;
@@ -171,7 +139,10 @@ int main() {
     std::ofstream fields(gFolder + "/PETS", std::ios::binary);
     fields << "NAME\r\nTOWN\r\nAGE\r\nPET\r\n\r\nHAIR\r\nFOOD\r\nSPORT\r\nCAR\r\nNOTE\r\n";
   }
-  const std::size_t bytes = writeAnswers(gFolder + "/ANS");
+  // Answer 3 of record kNeedleAt is "#NEEDLE#", which no other answer holds (the letters are
+  // random, six in a row matching NEEDLE is left to chance: one in 26^6 per place).
+  const std::size_t bytes = bench::writeLookUpFile(
+      gFolder + "/ANS", kRecords, [](int r) { return r + 1 == kNeedleAt; }, "#NEEDLE#", false);
   std::printf("quill view on %d records (%.1f MB), 80 x 25, TERM=xterm-256color, medians of %d\n",
               kRecords, bytes / 1e6, kRuns);
 
