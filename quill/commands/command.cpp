@@ -35,6 +35,12 @@ void addConditionFlags(CLI::App* sub, QueryOptions& query) {
   sub->add_flag("--regex", query.regex, "TEXT after ~ and ^ is an RE2 pattern (UTF-8)");
 }
 
+CLI::Option* addWhereOption(CLI::App* sub, QueryOptions& query, const char* description) {
+  return sub->add_option("--where", query.conditions, description)
+      ->type_name("CONDITION")
+      ->allow_extra_args(false);
+}
+
 void addOrderOptions(CLI::App* sub, QueryOptions& query) {
   sub->add_option("--sort", query.sort, "Sort by FIELD; -FIELD descending (repeatable)")
       ->type_name("FIELD")
@@ -42,6 +48,11 @@ void addOrderOptions(CLI::App* sub, QueryOptions& query) {
   sub->add_flag("--reverse", query.reverse, "Every --sort field descending");
   sub->add_option("--fields", query.fields, "Only these columns, e.g. 1,NAME,3 (LINE first)")
       ->type_name("LIST");
+}
+
+void addRewriteFlags(CLI::App* sub, RewriteOptions& options) {
+  sub->add_flag("-n,--dry-run", options.dryRun, "Print the records instead; write nothing");
+  sub->add_flag("--no-backup", options.noBackup, "Keep no copy of the old file as ANSWERFILE~");
 }
 
 const CLI::Validator& countingNumber() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/line_changes.h"
 #include "core/query.h"
 
 namespace quill::cli {
@@ -49,8 +50,12 @@ CLI::Option* addFormatOption(CLI::App* sub, std::string& format, const char* des
                              bool escapedTsv = false);
 // --any and --regex, for the conditions of `query`.
 void addConditionFlags(CLI::App* sub, QueryOptions& query);
+// --where CONDITION (repeatable), the conditions of `query` as an option.
+CLI::Option* addWhereOption(CLI::App* sub, QueryOptions& query, const char* description);
 // --sort, --reverse and --fields.
 void addOrderOptions(CLI::App* sub, QueryOptions& query);
+// The rewrites' -n/--dry-run and --no-backup.
+void addRewriteFlags(CLI::App* sub, RewriteOptions& options);
 // A whole number from 1 up (a line number, a limit).
 const CLI::Validator& countingNumber();
 

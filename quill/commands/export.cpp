@@ -67,10 +67,7 @@ Command addExport(CLI::App& app) {
   addDatabaseArguments(sub, options->files);
   addFormatOption(sub, options->format, "csv (default), tsv, tsv-escaped or jsonl", true);
   sub->add_option("-o,--output", options->output, "Write to FILE (all or nothing); - for stdout");
-  sub->add_option("--where", options->query.conditions,
-                  "The records meeting CONDITION, as in find (repeatable)")
-      ->type_name("CONDITION")
-      ->allow_extra_args(false);
+  addWhereOption(sub, options->query, "The records meeting CONDITION, as in find (repeatable)");
   addConditionFlags(sub, options->query);
   addOrderOptions(sub, options->query);
   return {sub, [options] { return runExport(*options); }};

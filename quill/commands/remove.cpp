@@ -106,10 +106,8 @@ Command addRemove(CLI::App& app) {
   addDatabaseArguments(sub, options->files);
   CLI::Option* lines =
       sub->add_option("LINE", options->lines, "Line numbers")->check(countingNumber());
-  CLI::Option* where = sub->add_option("--where", options->query.conditions,
-                                       "The records find gives for CONDITION (repeatable)")
-                           ->type_name("CONDITION")
-                           ->allow_extra_args(false);
+  CLI::Option* where =
+      addWhereOption(sub, options->query, "The records find gives for CONDITION (repeatable)");
   lines->excludes(where);
   addConditionFlags(sub, options->query);
   addRewriteFlags(sub, options->rewrite);

@@ -57,29 +57,21 @@ std::string answerProblem(std::string_view bytes) {
   return {};
 }
 
-Assignment parseMatch(const FieldNames& names, const std::string& argument,
-                      const std::function<std::string(int field)>& valueWhat) {
+Assignment parseAssignment(const FieldNames& names, const std::string& argument) {
   const auto eq = argument.find('=');
   if (eq == std::string::npos) {
     throw Failure("\"" + shownName(argument) + "\" is not FIELD=VALUE");
   }
   Assignment a;
   a.field = resolveField(names, argument.substr(0, eq));
+  const std::string valueWhat = "the value for field " + std::to_string(a.field + 1);
   const std::string_view value = std::string_view(argument).substr(eq + 1);
   if (const auto refusal = lossless::appendBytes(a.value, value)) {
-    throw Failure(valueWhat(a.field) + ": character " + std::to_string(refusal->character) + ": " +
+    throw Failure(valueWhat + ": character " + std::to_string(refusal->character) + ": " +
                   refusal->reason);
   }
-  return a;
-}
-
-Assignment parseAssignment(const FieldNames& names, const std::string& argument) {
-  const auto valueWhat = [](int field) {
-    return "the value for field " + std::to_string(field + 1);
-  };
-  Assignment a = parseMatch(names, argument, valueWhat);
   if (const std::string problem = answerProblem(a.value); !problem.empty()) {
-    throw Failure(valueWhat(a.field) + ": " + problem);
+    throw Failure(valueWhat + ": " + problem);
   }
   return a;
 }

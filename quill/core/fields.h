@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +21,9 @@ struct Assignment {
 // a name that must be unique and not empty. Throws Failure.
 int resolveField(const FieldNames& names, const std::string& field);
 
-// Parses FIELD=VALUE to look records up by. Throws Failure for a missing '=', an unknown field,
-// or a value with a character that code page 437 lacks; `valueWhat(field)` names the value in
-// that message.
-Assignment parseMatch(const FieldNames& names, const std::string& argument,
-                      const std::function<std::string(int field)>& valueWhat);
-
-// Parses FIELD=VALUE to set an answer to: as parseMatch, and a Failure too for a comma or LF
-// in the value (which no answer can hold).
+// Parses FIELD=VALUE to set an answer to, split at the first '='. Throws Failure for a missing
+// '=', an unknown field, or a value with a character that code page 437 lacks, a comma or a LF
+// (which no answer can hold).
 Assignment parseAssignment(const FieldNames& names, const std::string& argument);
 
 // The ten keys of a JSON object: each field's name in UTF-8, or "FIELD n" when the name is empty

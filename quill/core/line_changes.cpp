@@ -7,11 +7,6 @@
 
 namespace quill::cli {
 
-void addRewriteFlags(CLI::App* sub, RewriteOptions& options) {
-  sub->add_flag("-n,--dry-run", options.dryRun, "Print the records instead; write nothing");
-  sub->add_flag("--no-backup", options.noBackup, "Keep no copy of the old file as ANSWERFILE~");
-}
-
 void openSource(Source& source, const std::string& answerFile, bool dryRun, int fieldFd,
                 const std::string& fieldFile) {
   if (dryRun) {

@@ -3,7 +3,6 @@
 // copied from the old one around them and put in its place.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +17,6 @@ struct RewriteOptions {
   bool dryRun = false;
   bool noBackup = false;
 };
-
-// The flags -n/--dry-run and --no-backup.
-void addRewriteFlags(CLI::App* sub, RewriteOptions& options);
 
 // One line of the old file that the new one has otherwise: `replacement` (a whole line with its
 // line end) instead of bytes [from, to), or nothing.
