@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "base/fault.h"
+#include "core/safe_write.h"
 
 namespace quill::cli {
 namespace {
@@ -53,14 +54,9 @@ void RecordFetcher::fetchBatch() {
         readEnd = nextEnd;
       }
       chunk_.resize(static_cast<std::size_t>(readEnd - r.offset));
-      std::size_t done = 0;
-      while (done < chunk_.size()) {
-        const ssize_t got = ::pread(fd_, chunk_.data() + done, chunk_.size() - done,
-                                    static_cast<off_t>(r.offset + static_cast<long long>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw systemFault("cannot read", name_, errno);
-        if (got == 0) throw Fault("the answer file \"" + name_ + "\" became shorter meanwhile");
-        done += static_cast<std::size_t>(got);
+      if (readAt(fd_, chunk_.data(), chunk_.size(), r.offset, "cannot read", name_) <
+          chunk_.size()) {
+        throw Fault("the answer file \"" + name_ + "\" became shorter meanwhile");
       }
       chunkStart = r.offset;
       chunkEnd = readEnd;

@@ -81,6 +81,22 @@ void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
   }
 }
 
+std::size_t readAt(int fd, char* data, std::size_t size, long long offset,
+                   const std::string& failure, const std::string& name) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done,
+                              static_cast<off_t>(offset + static_cast<long long>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw systemFault(failure, name, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 void copyRange(int in, long long from, long long length, int out, const std::string& inName,
                const std::string& outName) {
   // The kernel copies without a trip through this process where it can.
@@ -102,15 +118,11 @@ void copyRange(int in, long long from, long long length, int out, const std::str
   std::vector<char> buffer(1 << 20);
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<long long>(length, 1 << 20));
-    const ssize_t n = ::pread(in, buffer.data(), want, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemFault("cannot read", inName, errno);
-    }
+    const std::size_t n = readAt(in, buffer.data(), want, offset, "cannot read", inName);
     if (n == 0) throw endedEarly(inName);
-    writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), outName);
-    offset += n;
-    length -= n;
+    writeAll(out, std::string_view(buffer.data(), n), outName);
+    offset += static_cast<loff_t>(n);
+    length -= static_cast<long long>(n);
   }
 }
 

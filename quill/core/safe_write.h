@@ -1,9 +1,11 @@
 // The system calls of an all-or-nothing write, looped and turned into Faults: whole writes, syncs,
-// copies between files, the mode and owner a new file takes over from the one it replaces.
+// reads at an offset, copies between files, the mode and owner a new file takes over from the one
+// it replaces.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,11 @@ void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
 
 // The Fault of a read that found the file shorter than it was a moment before.
 Fault endedEarly(const std::string& name);
+
+// Reads `size` bytes at `offset` into `data`, or as many as the file holds there (EINTR retried,
+// short reads finished), and returns how many. Throws the Fault systemFault(failure, name, errno).
+std::size_t readAt(int fd, char* data, std::size_t size, long long offset,
+                   const std::string& failure, const std::string& name);
 
 // Copies `length` bytes from offset `from` of `in` onto the end of `out`. Throws Fault.
 void copyRange(int in, long long from, long long length, int out, const std::string& inName,

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/fault.h"
+#include "core/safe_write.h"
 
 namespace quill::cli {
 namespace {
@@ -23,11 +24,8 @@ bool LineIndex::extendBy(long long bytes) {
   static thread_local std::vector<char> block(kBlock);
   const long long stop = bytes < 0 ? -1 : scanned_ + bytes;
   while (!atEnd_ && (stop < 0 || scanned_ < stop)) {
-    const ssize_t n = ::pread(fd_, block.data(), block.size(), scanned_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemFault("cannot read answer file", name_, errno);
-    }
+    const std::size_t n =
+        readAt(fd_, block.data(), block.size(), scanned_, "cannot read answer file", name_);
     if (n == 0) {
       atEnd_ = true;
       fileEnd_ = scanned_;
@@ -41,7 +39,7 @@ bool LineIndex::extendBy(long long bytes) {
       p = static_cast<const char*>(lf) + 1;
       starts_.push_back(static_cast<std::uint64_t>(scanned_ + (p - block.data())));
     }
-    scanned_ += n;
+    scanned_ += static_cast<long long>(n);
   }
   return !atEnd_;
 }
@@ -66,18 +64,8 @@ long long LineIndex::lineOf(long long offset) const {
 
 void LineIndex::read(long long from, long long to, std::string& out) const {
   out.resize(static_cast<std::size_t>(std::max<long long>(0, to - from)));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n =
-        ::pread(fd_, out.data() + got, out.size() - got, from + static_cast<long long>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemFault("cannot read answer file", name_, errno);
-    }
-    if (n == 0) break;  // cut short meanwhile
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
+  // Fewer bytes where the file was cut short meanwhile.
+  out.resize(readAt(fd_, out.data(), out.size(), from, "cannot read answer file", name_));
 }
 
 std::string LineIndex::textPrefix(long long i, std::size_t limit) const {
