@@ -1,7 +1,5 @@
 // quill export: the records of the database (every one, or those --where takes) as rows,
 // through the lossless table, in line order or sorted.
-#include <sys/stat.h>
-
 #include "commands/command.h"
 #include "core/database.h"
 #include "core/failure.h"
@@ -15,15 +13,12 @@ namespace {
 
 // Refuses to write the rows over a file of the database itself.
 void refuseDatabaseFile(const std::string& output, const Database& db) {
-  struct stat out {};
-  struct stat answers {};
-  struct stat fields {};
-  if (output.empty() || output == "-" || ::stat(output.c_str(), &out) != 0) return;
-  if (::fstat(db.answers->descriptor(), &answers) == 0 && sameFile(out, answers)) {
+  if (output.empty() || output == "-") return;
+  if (sameFile(db.answers->descriptor(), output)) {
     throw Failure("the output \"" + shownName(output) +
                   "\" is the answer file; nothing was written");
   }
-  if (::stat(db.fieldFile.c_str(), &fields) == 0 && sameFile(out, fields)) {
+  if (sameFile(db.field->descriptor(), output)) {
     throw Failure("the output \"" + shownName(output) +
                   "\" is the field file; nothing was written");
   }

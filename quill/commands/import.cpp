@@ -259,15 +259,11 @@ long long countLines(int fd, const std::string& name) {
   std::vector<char> buffer(1 << 20);
   char last = '\n';
   for (;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw systemFault("cannot read", name, errno);
-    }
+    const std::size_t n = readAt(fd, buffer.data(), buffer.size(), offset, "cannot read", name);
     if (n == 0) break;
     lines += std::count(buffer.data(), buffer.data() + n, '\n');
-    last = buffer[static_cast<std::size_t>(n - 1)];
-    offset += n;
+    last = buffer[n - 1];
+    offset += static_cast<long long>(n);
   }
   return lines + (last != '\n' ? 1 : 0);
 }
@@ -299,8 +295,8 @@ int runImport(const ImportOptions& options) {
   }
   if (options.commaOption->count() > 0) {
     const std::string bytes = replacementBytes("--comma", options.comma);
-    rules.comma = bytes.empty() ? std::optional<char>() : bytes[0];
     if (bytes.empty()) throw Failure("--comma \"\": give the character a comma becomes");
+    rules.comma = bytes[0];
   }
 
   // First every row, checked and turned into record lines, into a scratch file that no name

@@ -30,6 +30,13 @@ namespace quill::cli {
 
 using Answers = std::array<std::string_view, kFieldCount>;
 
+// The ten answers of `record` as the tests below take them (views of its strings).
+inline Answers answersIn(const Record& record) {
+  Answers answers{};
+  for (std::size_t k = 0; k < kFieldCount; ++k) answers[k] = record[k];
+  return answers;
+}
+
 enum class Test {
   Equal,
   NotEqual,

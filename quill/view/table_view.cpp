@@ -19,15 +19,11 @@
 namespace quill::cli {
 namespace {
 
-// The colours of the view: the screens' blue, the header in their yellow, the status row in
-// their label red. Marks that must show without colours carry a style too.
-constexpr Pair kText{15, 1, 0};
+// The header in the screens' yellow. Marks that must show without colours carry a style too.
 constexpr Pair kHeader{14, 1, Pair::kUnderline};
-constexpr Pair kStatus{15, 4, 0};
 constexpr Pair kRule{7, 1, 0};
 constexpr Pair kMatch{14, 1, Pair::kUnderline};
 constexpr Pair kBadLine{14, 4, 0};
-constexpr unsigned char kBar = 0xB3;  // │
 
 Pair onCursorRow(Pair pair) {
   pair.style |= Pair::kReverse;
@@ -52,8 +48,6 @@ void putText(Screen& screen, int row, int col, int width, std::string_view text,
     screen.put(row, col + i, cell);
   }
 }
-
-std::string digitsOf(long long n) { return std::to_string(n); }
 
 }  // namespace
 
@@ -85,8 +79,6 @@ ViewState::ViewState(Terminal& terminal, Printer& printer, const ViewOptions& op
     header_[k] = names_[k].empty() ? "FIELD " + std::to_string(k + 1) : names_[k];
   }
 }
-
-ViewState::~ViewState() { stopWatching(); }
 
 // ----- the records shown -----
 
@@ -165,15 +157,15 @@ const ViewRow& ViewState::row(long long line) {
   row.itemCount = count;
   row.record = count == kLineItems;
   if (!row.record) {
-    row.problem = "line " + digitsOf(line + 1) + ": a record of " + std::to_string(count) +
+    row.problem = "line " + std::to_string(line + 1) + ": a record of " + std::to_string(count) +
                   " item" + (count == 1 ? "" : "s") + ", not 10";
   } else if (!crlf) {
-    row.problem = "line " + digitsOf(line + 1) + ": line ends in LF alone, not CR LF";
+    row.problem = "line " + std::to_string(line + 1) + ": line ends in LF alone, not CR LF";
   }
   return row;
 }
 
-std::array<std::string, kFieldCount> ViewState::answersOf(long long line) const {
+Record ViewState::answersOf(long long line) const {
   // Split at the first nine commas: a line of more items keeps the rest in the tenth.
   const std::string text = index_->text(line);
   std::array<std::string, kFieldCount> out;
@@ -191,7 +183,7 @@ std::array<std::string, kFieldCount> ViewState::answersOf(long long line) const 
 
 int ViewState::gutterWidth() const {
   const long long last = std::max<long long>(index_->lines(), 999);
-  return static_cast<int>(digitsOf(last).size()) + 1;
+  return static_cast<int>(std::to_string(last).size()) + 1;
 }
 
 int ViewState::columnCap() const {
@@ -264,7 +256,7 @@ int ViewState::drawRow(int screenRow, long long pos) {
   const Pair base = r.record ? kText : kBadLine;
   const Pair textPair = current ? onCursorRow(base) : base;
   const int g = gutterWidth();
-  std::string number = digitsOf(line + 1);
+  std::string number = std::to_string(line + 1);
   if (!r.record) number = "!" + number;
   number.insert(
       0, static_cast<std::size_t>(std::max<int>(0, g - 1 - static_cast<int>(number.size()))), ' ');
@@ -313,12 +305,12 @@ void ViewState::drawStatus() {
   }
   std::string text = " " + name + " " + static_cast<char>(kBar) + " ";
   const long long count = shownCount();
-  const std::string total = digitsOf(index_->lines()) + (index_->complete() ? "" : "+");
-  text += "record " + digitsOf(count == 0 ? 0 : pos_ + 1) + " of " +
-          (filter_ ? digitsOf(count) : total);
+  const std::string total = std::to_string(index_->lines()) + (index_->complete() ? "" : "+");
+  text += "record " + std::to_string(count == 0 ? 0 : pos_ + 1) + " of " +
+          (filter_ ? std::to_string(count) : total);
   if (filter_) {
-    text += std::string(" ") + static_cast<char>(kBar) + " filtered: " + digitsOf(count) + " of " +
-            total;
+    text += std::string(" ") + static_cast<char>(kBar) + " filtered: " + std::to_string(count) +
+            " of " + total;
   }
   if (sort_) {
     text += std::string(" ") + static_cast<char>(kBar) +

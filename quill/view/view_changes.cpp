@@ -158,7 +158,7 @@ void ViewState::editAnswer() {
         "line " + std::to_string(line + 1) + " is not a record of ten answers; check says why";
     return;
   }
-  std::array<std::string, kFieldCount> answers = answersOf(line);
+  Record answers = answersOf(line);
   const auto k = static_cast<std::size_t>(col_);
   const std::optional<std::string> text = prompt(header_[k] + "? ", answers[k], true);
   if (!text || *text == answers[k]) return;

@@ -215,9 +215,9 @@ std::optional<std::string> ViewState::prompt(const std::string& label, std::stri
     const std::string shown = head + text.substr(from);
     for (int c = 1; c <= cols; ++c) {
       const auto i = static_cast<std::size_t>(c - 1);
-      screen_.put(row, c,
-                  Cell{static_cast<unsigned char>(i < shown.size() ? shown[i] : ' '),
-                       Pair{15, 4, 0}, false});
+      screen_.put(
+          row, c,
+          Cell{static_cast<unsigned char>(i < shown.size() ? shown[i] : ' '), kStatus, false});
     }
     screen_.setColours(15, 4);
     screen_.move(row, std::min(cols, static_cast<int>(shown.size()) + 1));
@@ -304,10 +304,8 @@ void ViewState::search(bool forward, bool fromNext) {
     for (long long n = 0; n < count; ++n) {
       long long at = forward ? start + n : start - n;
       at = ((at % count) + count) % count;
-      const std::array<std::string, kFieldCount> answers = answersOf(lineAt(at));
-      Answers view{};
-      for (std::size_t k = 0; k < kFieldCount; ++k) view[k] = answers[k];
-      if (search_->holds(view)) {
+      const Record answers = answersOf(lineAt(at));
+      if (search_->holds(answersIn(answers))) {
         if ((forward && at < start) || (!forward && at > start)) {
           message_ = forward ? "search went on from the first record"
                              : "search went on from the last record";
@@ -350,10 +348,8 @@ long long ViewState::searchLines(long long from, long long to, bool forward) {
                                                   needle.data(), needle.size());
       if (hit == nullptr) break;
       const long long line = index_->lineOf(base + (static_cast<const char*>(hit) - block.data()));
-      const std::array<std::string, kFieldCount> answers = answersOf(line);
-      Answers view{};
-      for (std::size_t k = 0; k < kFieldCount; ++k) view[k] = answers[k];
-      if (search_->holds(view)) {
+      const Record answers = answersOf(line);
+      if (search_->holds(answersIn(answers))) {
         if (forward) return line;
         found = line;
       }
@@ -467,19 +463,18 @@ void ViewState::showPage(const std::string& title, const std::vector<std::string
     first = std::min(first, last);
     screen_.setColours(15, 1);
     screen_.clear();
-    putTextRow(1, title, Pair{15, 4, 0});
+    putTextRow(1, title, kStatus);
     for (int r = 0; r < body && first + r < total; ++r) {
       const long long i = first + r;
       const auto p = static_cast<std::size_t>(
           std::upper_bound(startRow.begin(), startRow.end(), i) - startRow.begin() - 1);
       const std::size_t at = static_cast<std::size_t>(i - startRow[p]) * width;
-      putTextRow(2 + r, paragraphs[p].substr(std::min(at, paragraphs[p].size()), width),
-                 Pair{15, 1, 0});
+      putTextRow(2 + r, paragraphs[p].substr(std::min(at, paragraphs[p].size()), width), kText);
     }
     putTextRow(rows,
-               " Up, Down, PgUp, PgDn, Home, End: scroll " + std::string(1, '\xB3') +
-                   " any other key: back",
-               Pair{15, 4, 0});
+               " Up, Down, PgUp, PgDn, Home, End: scroll " +
+                   std::string(1, static_cast<char>(kBar)) + " any other key: back",
+               kStatus);
     screen_.setColours(15, 1);
     screen_.move(rows, cols);
     terminal_.present(screen_);
@@ -511,7 +506,7 @@ void ViewState::showPage(const std::string& title, const std::vector<std::string
 void ViewState::showCard() {
   if (shownCount() == 0) return;
   const long long line = lineAt(pos_);
-  const std::array<std::string, kFieldCount> answers = answersOf(line);
+  const Record answers = answersOf(line);
   std::vector<std::string> lines;
   for (std::size_t k = 0; k < kFieldCount; ++k) lines.push_back(header_[k] + ": " + answers[k]);
   showPage(" record " + std::to_string(pos_ + 1) + " (line " + std::to_string(line + 1) + ") ",
@@ -530,7 +525,7 @@ void ViewState::printRecords(bool all) {
     for (long long at = from; at < to; ++at) {
       const long long line = lineAt(at);
       if (!row(line).record) continue;
-      const std::array<std::string, kFieldCount> answers = answersOf(line);
+      const Record answers = answersOf(line);
       printer_.line(matchHeading(++number));
       for (std::size_t k = 0; k < kFieldCount; ++k)
         printer_.line(reportLine(names_[k], answers[k]));

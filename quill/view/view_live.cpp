@@ -16,19 +16,19 @@ namespace quill::cli {
 
 void ViewState::startWatching() {
   if (polling_) return;
-  if (inotifyFd_ < 0) {
-    inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd_ < 0 ||
-        ::inotify_add_watch(inotifyFd_, folderOf(options_.answerFile).c_str(),
-                            IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR) < 0) {
+  if (!inotify_) {
+    inotify_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!inotify_ || ::inotify_add_watch(inotify_.get(), folderOf(options_.answerFile).c_str(),
+                                         IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR) < 0) {
       stopWatching();
       polling_ = true;
       return;
     }
   }
   // The file the name names now; a watch on the one before goes with it.
-  if (fileWatch_ >= 0) ::inotify_rm_watch(inotifyFd_, fileWatch_);
-  fileWatch_ = ::inotify_add_watch(inotifyFd_, options_.answerFile.c_str(), IN_MODIFY | IN_ATTRIB);
+  if (fileWatch_ >= 0) ::inotify_rm_watch(inotify_.get(), fileWatch_);
+  fileWatch_ =
+      ::inotify_add_watch(inotify_.get(), options_.answerFile.c_str(), IN_MODIFY | IN_ATTRIB);
   if (fileWatch_ < 0) {
     stopWatching();
     polling_ = true;
@@ -36,16 +36,15 @@ void ViewState::startWatching() {
 }
 
 void ViewState::stopWatching() {
-  if (inotifyFd_ >= 0) ::close(inotifyFd_);
-  inotifyFd_ = -1;
+  inotify_.reset();
   fileWatch_ = -1;
 }
 
 void ViewState::lookAtFile() {
-  if (inotifyFd_ >= 0) {
+  if (inotify_) {
     // What the events say is looked at below; they are only taken out.
     alignas(inotify_event) char events[4096];
-    while (::read(inotifyFd_, events, sizeof events) > 0) {
+    while (::read(inotify_.get(), events, sizeof events) > 0) {
     }
   }
   if (!sameFile(answers_->descriptor(), options_.answerFile)) {
@@ -70,10 +69,8 @@ void ViewState::lookAtFile() {
     // New records join a filter they hold for, at the end of the order.
     for (long long i = before; i < index_->lines(); ++i) {
       if (filter_) {
-        const std::array<std::string, kFieldCount> answers = answersOf(i);
-        Answers view{};
-        for (std::size_t k = 0; k < kFieldCount; ++k) view[k] = answers[k];
-        if (!row(i).record || !filter_->matches(view)) continue;
+        const Record answers = answersOf(i);
+        if (!row(i).record || !filter_->matches(answersIn(answers))) continue;
       }
       order_->push_back(static_cast<std::uint32_t>(i));
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owned_fd.h"
 #include "core/condition.h"
 #include "core/rewrite.h"
 #include "core/sort_order.h"
@@ -24,6 +25,12 @@
 #include "view/table_view.h"
 
 namespace quill::cli {
+
+// The colours of the view: the screens' blue, the status row and the prompts in their label red;
+// and the bar between the parts of a status row.
+inline constexpr Pair kText{15, 1, 0};
+inline constexpr Pair kStatus{15, 4, 0};
+inline constexpr unsigned char kBar = 0xB3;  // │
 
 // A UTF-8 text (a file name, a message) as code page 437 bytes for the screen; a text that is
 // not UTF-8 with '?' for each byte outside printable ASCII.
@@ -65,7 +72,6 @@ struct ViewChange {
 class ViewState {
  public:
   ViewState(Terminal& terminal, Printer& printer, const ViewOptions& options);
-  ~ViewState();
   ViewState(const ViewState&) = delete;
   ViewState& operator=(const ViewState&) = delete;
 
@@ -82,7 +88,7 @@ class ViewState {
   void clampCursor();
   void moveTo(long long pos);
   const ViewRow& row(long long line);
-  std::array<std::string, kFieldCount> answersOf(long long line) const;
+  Record answersOf(long long line) const;
   int bodyRows() const { return std::max(1, screen_.rows() - 2); }
 
   // The picture.
@@ -141,7 +147,7 @@ class ViewState {
   // Watching the file (view_live.cpp).
   void startWatching();
   void stopWatching();
-  int watchFd() const { return inotifyFd_; }
+  int watchFd() const { return inotify_.get(); }
   // Looks at the file after an event or a look: appends, a replacement, a cut.
   void lookAtFile();
   void reload();
@@ -174,7 +180,7 @@ class ViewState {
 
   std::vector<ViewChange> done_;
 
-  int inotifyFd_ = -1;
+  OwnedFd inotify_;
   int fileWatch_ = -1;
   bool polling_ = false;  // no inotify: a look every kLook
   static constexpr std::chrono::milliseconds kLook{500};
