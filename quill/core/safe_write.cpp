@@ -14,23 +14,6 @@
 #include "files/folders.h"
 
 namespace quill::cli {
-namespace {
-
-// Writes all of `data`; 0, or the errno of the write that failed.
-int writeWhole(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = fileCalls().write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-}  // namespace
 
 Fault endedEarly(const std::string& name) {
   return Fault("cannot read " + quotedName(name) + ": it ended early");

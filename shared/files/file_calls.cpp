@@ -48,4 +48,24 @@ int openForWriting(const char* name, int flags, mode_t perms) {
   return fd;
 }
 
+int writeWhole(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = fileCalls().write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int truncateTo(int fd, off_t size) {
+  while (fileCalls().truncate(fd, size) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace quill {
 
@@ -60,5 +61,10 @@ class FileCallsOverride {
 
 // open(2) through fileCalls(), retried when a signal interrupts it.
 int openForWriting(const char* name, int flags, mode_t perms = 0);
+// write(2) through fileCalls() until all of `data` is in (a signal's interruption retried): 0, or
+// the errno of the write that failed (EIO for one that wrote nothing).
+int writeWhole(int fd, std::string_view data);
+// ftruncate(2) through fileCalls(), retried when a signal interrupts it: 0, or its errno.
+int truncateTo(int fd, off_t size);
 
 }  // namespace quill

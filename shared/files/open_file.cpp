@@ -92,14 +92,7 @@ OwnedFd openRegular(Mode mode, const std::string& name, const std::string& what)
   int flags = ::fcntl(fd, F_GETFL);
   int err = 0;
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
-  if (err == 0 && mode == Mode::Output && !created) {
-    while (fileCalls().truncate(fd, 0) != 0) {
-      if (errno != EINTR) {
-        err = errno;
-        break;
-      }
-    }
-  }
+  if (err == 0 && mode == Mode::Output && !created) err = truncateTo(fd, 0);
   if (err == 0 && created) err = syncFolderOf(name);
   if (err != 0) throw systemFault(what, name, err);
   return file;
@@ -170,18 +163,7 @@ void OpenFile::writeLine(std::string_view text) {
     if (lineStart < 0) throw systemFault("cannot write to " + role_, name_, errno);
   }
 
-  const char* next = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = fileCalls().write(fd_.get(), next, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      writeFailed(errno, lineStart);
-    }
-    if (n == 0) writeFailed(EIO, lineStart);
-    next += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (const int err = writeWhole(fd_.get(), line)) writeFailed(err, lineStart);
   while (fileCalls().syncData(fd_.get()) != 0) {
     if (errno != EINTR) writeFailed(errno, lineStart);
   }
@@ -189,12 +171,7 @@ void OpenFile::writeLine(std::string_view text) {
 
 void OpenFile::writeFailed(int err, off_t lineStart) {
   // Cut off whatever part of the line got in, so the file holds whole lines only.
-  int cutErr = 0;
-  while (fileCalls().truncate(fd_.get(), lineStart) != 0) {
-    if (errno == EINTR) continue;
-    cutErr = errno;
-    break;
-  }
+  const int cutErr = truncateTo(fd_.get(), lineStart);
   if (mode_ == Mode::Output) ::lseek(fd_.get(), lineStart, SEEK_SET);
   Fault fault = systemFault("cannot write to " + role_, name_, err);
   if (cutErr == 0) throw fault;

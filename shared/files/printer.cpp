@@ -276,9 +276,7 @@ bool LpPrinter::reaped(int& status) noexcept {
 }
 
 int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
-  if (input_) {
-    input_.reset();
-  }
+  input_.reset();
   const auto deadline = Clock::now() + limit;
   for (;;) {
     int status = 0;
@@ -310,9 +308,7 @@ int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
 
 void LpPrinter::cancel() noexcept {
   if (pid_ < 0) return;
-  if (input_) {
-    input_.reset();
-  }
+  input_.reset();
   // lp is looked at without being collected, so its group's number stays this job's until the
   // last kill.
   const auto ended = [this] {

@@ -32,8 +32,6 @@ class TtyOutput {
   Result write(std::string_view bytes, std::chrono::nanoseconds stall, bool wakeOnSignals);
   // The errno of the last Failed write.
   int error() const { return error_; }
-  // True when the writes go through a descriptor of their own.
-  bool ownDescriptor() const { return static_cast<bool>(own_); }
 
  private:
   int shared_;

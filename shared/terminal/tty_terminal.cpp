@@ -148,8 +148,8 @@ void TtyTerminal::followWindow(WindowSize least, const std::string& need) {
 }
 
 void TtyTerminal::matchWindow(const Screen& screen) {
-  windowExact_ = windowKnown_ && window_.cols == screen.cols() && window_.rows == screen.rows();
-  painter_.setWindowExact(windowExact_);
+  painter_.setWindowExact(windowKnown_ && window_.cols == screen.cols() &&
+                          window_.rows == screen.rows());
 }
 
 void TtyTerminal::checkSize() {
@@ -159,14 +159,8 @@ void TtyTerminal::checkSize() {
   const bool known = windowKnown_;
   const int cols = window_.cols;
   const int rows = window_.rows;
-  const int neededCols = follows_ ? least_.cols : kNeededCols;
-  const int neededRows = follows_ ? least_.rows : kNeededRows;
-  if (known && (cols < neededCols || rows < neededRows)) {
-    const std::string need = follows_
-                                 ? need_
-                                 : "Quillorant needs a terminal of " + std::to_string(kNeededCols) +
-                                       " x " + std::to_string(kNeededRows);
-    send(Painter::noticeSequence(need + "; this one is " + std::to_string(cols) + " x " +
+  if (known && (cols < least_.cols || rows < least_.rows)) {
+    send(Painter::noticeSequence(need_ + "; this one is " + std::to_string(cols) + " x " +
                                  std::to_string(rows) + "."));
     shows_ = Shows::SizeNotice;
     resized_ = follows_;
@@ -183,8 +177,7 @@ void TtyTerminal::checkSize() {
     resized_ = true;
     return;
   }
-  windowExact_ = known && cols == kNeededCols && rows == kNeededRows;
-  painter_.setWindowExact(windowExact_);
+  painter_.setWindowExact(known && cols == kNeededCols && rows == kNeededRows);
   // Back from too small, or resized while showing: paint it all again. At the start there is
   // nothing to paint yet, and the picture a hand-over left stays until the first present.
   if (shows_ == Shows::SizeNotice || presented_) repaint();

@@ -130,14 +130,14 @@ class TtyTerminal : public Terminal {
   Painter painter_;
   Hold hold_ = Hold::Active;
   Shows shows_;
-  bool windowExact_ = false;  // the window is exactly 80 x 25
-  WindowSize window_;         // the window's size as last looked up
+  WindowSize window_;  // the window's size as last looked up
   bool windowKnown_ = false;
-  // A program whose screen follows the window: the least size, the notice's words, and a
-  // resize not yet told.
+  // The least size and the notice's words (the screens' 80 x 25 unless the program's screen
+  // follows the window), and a resize not yet told.
   bool follows_ = false;
   WindowSize least_;
-  std::string need_;
+  std::string need_ = "Quillorant needs a terminal of " + std::to_string(Screen::kCols) + " x " +
+                      std::to_string(Screen::kRows);
   bool resized_ = false;
   Screen last_;
   bool presented_ = false;  // last_ holds a screen presented
