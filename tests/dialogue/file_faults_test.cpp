@@ -15,6 +15,7 @@
 namespace quill {
 namespace {
 
+using test::FailedCall;
 using test::FailingFileCalls;
 using test::readFile;
 
@@ -34,31 +35,20 @@ struct DialogueRun {
   std::string file;
 };
 
-// The cases of a table: every call of each kind that a clean run makes, failed alone, with a
-// write also failed after half of it went in.
-struct FailedCall {
-  FileCall kind;
-  int n;
-  bool partly;
-  int err() const { return kind == FileCall::Write ? ENOSPC : EIO; }
-  std::string what() const {
-    return std::string(test::nameOf(kind)) + " call " + std::to_string(n) +
-           (partly ? ", after a part written" : "");
-  }
-};
-
+// Every failed call of a clean run of `run`, each to fail alone.
 template <typename RunFn>
 std::vector<FailedCall> failuresOf(RunFn run) {
   FailingFileCalls counting;
   run(counting);
-  std::vector<FailedCall> out;
-  for (const FileCall kind : test::kAllFileCalls) {
-    for (int n = 1; n <= counting.count(kind); ++n) {
-      out.push_back({kind, n, false});
-      if (kind == FileCall::Write) out.push_back({kind, n, true});
-    }
-  }
-  return out;
+  return test::failedCallsOf(counting.counts());
+}
+
+// A failed call's run: the trap handed over to `error` with the file's name and the reason.
+void expectTrapped(const DialogueRun& run, const FailedCall& f, const std::string& quotedFile) {
+  EXPECT_EQ(run.next.program, "error");
+  ASSERT_TRUE(run.next.fault.has_value());
+  EXPECT_NE(run.next.fault->find(quotedFile), std::string::npos) << *run.next.fault;
+  EXPECT_NE(run.next.fault->find(std::strerror(f.err())), std::string::npos) << *run.next.fault;
 }
 
 DialogueRun runAnswerWith(FailingFileCalls& calls) {
@@ -82,12 +72,9 @@ TEST(AnswerFileFaults, EveryFailedCallOfTheAppendGoesToTheTrapAndKeepsTheOldReco
   for (const FailedCall& f : failures) {
     SCOPED_TRACE(f.what());
     FailingFileCalls calls;
-    calls.failAt(f.kind, f.n, f.err(), f.partly);
+    f.applyTo(calls);
     const DialogueRun run = runAnswerWith(calls);
-    EXPECT_EQ(run.next.program, "error");
-    ASSERT_TRUE(run.next.fault.has_value());
-    EXPECT_NE(run.next.fault->find("\"ANS\""), std::string::npos) << *run.next.fault;
-    EXPECT_NE(run.next.fault->find(std::strerror(f.err())), std::string::npos) << *run.next.fault;
+    expectTrapped(run, f, "\"ANS\"");
     EXPECT_EQ(run.file, kOldRecord);
   }
 }
@@ -111,12 +98,9 @@ TEST(FieldFileFaults, EveryFailedCallOfTheFieldFileGoesToTheTrapAndLeavesWholeLi
   for (const FailedCall& f : failures) {
     SCOPED_TRACE(f.what());
     FailingFileCalls calls;
-    calls.failAt(f.kind, f.n, f.err(), f.partly);
+    f.applyTo(calls);
     const DialogueRun run = runConstructWith(calls);
-    EXPECT_EQ(run.next.program, "error");
-    ASSERT_TRUE(run.next.fault.has_value());
-    EXPECT_NE(run.next.fault->find("\"PETS\""), std::string::npos) << *run.next.fault;
-    EXPECT_NE(run.next.fault->find(std::strerror(f.err())), std::string::npos) << *run.next.fault;
+    expectTrapped(run, f, "\"PETS\"");
     // The names written before the failed one, each a whole line (or no file, when it could
     // not be made).
     const bool wholeLines = kFieldFile.compare(0, run.file.size(), run.file) == 0 &&

@@ -40,11 +40,12 @@ std::string shellQuoted(const fs::path& path) {
   return out + "'";
 }
 
-Wrapper::Wrapper(std::string_view body) : dir_(std::make_shared<ScratchDir>()) {
+Wrapper::Wrapper(std::string_view body, std::string_view shell)
+    : dir_(std::make_shared<ScratchDir>()) {
   script_ = dir_->path() / "run.sh";
   {
     std::ofstream out(script_);
-    out << "#!/bin/sh\n" << body;
+    out << "#!" << shell << "\n" << body;
   }
   if (::chmod(script_.c_str(), 0700) != 0) throw std::runtime_error("chmod failed");
 }
@@ -73,6 +74,10 @@ Wrapper Wrapper::recordingModes(std::string_view program) {
       << "read reply\n"
       << "exit $status\n";
   return wrapper;
+}
+
+Wrapper Wrapper::ignoringSigchld(std::string_view program) {
+  return Wrapper("trap '' CHLD\nexec " + shellQuoted(installed(program)) + "\n", "/bin/bash");
 }
 
 std::string Wrapper::modesBefore() const { return slurp(dir_->path() / "before"); }

@@ -39,6 +39,8 @@ class Wrapper {
   // state can be read: tmux hides the cursor of a dead pane), then exits with the program's
   // status.
   static Wrapper recordingModes(std::string_view program);
+  // The program started by bash with SIGCHLD ignored (trap '' CHLD), which exec passes on.
+  static Wrapper ignoringSigchld(std::string_view program);
 
   const std::filesystem::path& script() const { return script_; }
   // The terminal's modes before and after the program ran, as `stty -a` prints them;
@@ -50,7 +52,7 @@ class Wrapper {
   ::testing::AssertionResult waitForProgramEnd(TmuxSession& session) const;
 
  private:
-  explicit Wrapper(std::string_view body);
+  explicit Wrapper(std::string_view body, std::string_view shell = "/bin/sh");
   std::shared_ptr<ScratchDir> dir_;
   std::filesystem::path script_;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fault_helpers.h"
 #include "screens.h"
 #include "steps.h"
 #include "temp_dir.h"
@@ -180,12 +181,8 @@ TEST(FindTest, APrinterThatFailsStartsErrorWithNoFileOrPipeLeftOpen) {
 TEST(FindTest, APrintJobEndsAsLpEndedItThoughTheParentIgnoredSigchld) {
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "lp refuses the job" : "lp prints the job");
-    test::ScratchDir wrapperDir("quill-sigchld");
-    const fs::path wrapper = wrapperDir.path() / "ignoring-sigchld";
-    std::ofstream(wrapper) << "#!/bin/bash\ntrap '' CHLD\nexec '"
-                           << fs::absolute(installed("QX2")).string() << "'\n";
-    fs::permissions(wrapper, fs::perms::owner_all);
-    TmuxSession session{wrapper};
+    const Wrapper wrapper = Wrapper::ignoringSigchld("QX2");
+    TmuxSession session{wrapper.script()};
     std::ofstream(session.workDir() / "PETS", std::ios::binary) << kFieldFileBytes;
     std::ofstream(session.workDir() / "PETS.ANS", std::ios::binary)
         << "ANN,ROME,31,CAT,,RED,RICE,GOLF,,OK\r\n";

@@ -77,32 +77,24 @@ TEST_P(RewriteFaultTable, EveryFailedCallLeavesTheFileWholeAndSaysWhy) {
     EXPECT_GT(clean.counts[static_cast<std::size_t>(kind)], 0) << nameOf(kind);
   }
 
-  for (const FileCall kind : kAllFileCalls) {
-    const int calls = clean.counts[static_cast<std::size_t>(kind)];
-    for (int n = 1; n <= calls; ++n) {
-      for (const bool partly : {false, true}) {
-        if (partly && kind != FileCall::Write) continue;
-        const int err = kind == FileCall::Write ? ENOSPC : EIO;
-        SCOPED_TRACE(std::string(nameOf(kind)) + " call " + std::to_string(n) +
-                     (partly ? ", after a part written" : ""));
-        reset();
-        const InProcessResult r = runQuillWith(
-            rewrite.args, [&](FailingFileCalls& calls) { calls.failAt(kind, n, err, partly); });
-        EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find("\"" + rewrite.answerFile), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(std::strerror(err)), std::string::npos) << r.err;
-        const std::string now = readFile(rewrite.answerFile);
-        if (now == before()) {
-          EXPECT_NE(r.err.find("; nothing was changed\n"), std::string::npos) << r.err;
-        } else {
-          EXPECT_EQ(now, rewrite.after);
-          EXPECT_NE(r.err.find("the new answer file is in place"), std::string::npos) << r.err;
-        }
-        EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
-        const std::string backup = readFile(rewrite.answerFile + "~");
-        EXPECT_TRUE(backup == "<missing>" || backup == kOld) << backup;
-      }
+  for (const FailedCall& f : failedCallsOf(clean.counts)) {
+    SCOPED_TRACE(f.what());
+    reset();
+    const InProcessResult r =
+        runQuillWith(rewrite.args, [&](FailingFileCalls& calls) { f.applyTo(calls); });
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("\"" + rewrite.answerFile), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::strerror(f.err())), std::string::npos) << r.err;
+    const std::string now = readFile(rewrite.answerFile);
+    if (now == before()) {
+      EXPECT_NE(r.err.find("; nothing was changed\n"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(now, rewrite.after);
+      EXPECT_NE(r.err.find("the new answer file is in place"), std::string::npos) << r.err;
     }
+    EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
+    const std::string backup = readFile(rewrite.answerFile + "~");
+    EXPECT_TRUE(backup == "<missing>" || backup == kOld) << backup;
   }
 }
 

@@ -3,12 +3,12 @@
 #include "quill_in_process.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "child_process.h"
 #include "command_line.h"
 #include "temp_dir.h"
 
@@ -49,10 +49,7 @@ InProcessResult runQuillWith(const std::vector<std::string>& args,
     ::_exit(status);
   }
   InProcessResult result;
-  int wstatus = 0;
-  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid) {
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
+  if (pid > 0) result.status = waitForExit(pid);
   result.out = readFile(".quill-out");
   result.err = readFile(".quill-err");
   if (FILE* f = std::fopen(".quill-counts", "r")) {

@@ -37,6 +37,7 @@ class FailingFileCalls : public FileCalls {
   // Fails every call of `kind` from now on, with `err`.
   void failAll(FileCall kind, int err) { failAt(kind, -1, err); }
   int count(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  const std::array<int, kFileCallKinds>& counts() const { return counts_; }
   // True once the chosen call has failed.
   bool failed() const { return failed_; }
 
@@ -110,5 +111,31 @@ class FailingFileCalls : public FileCalls {
   int pendingWriteFailure_ = 0;  // the errno of the write after a partial one
   bool failed_ = false;
 };
+
+// One case of a table that fails, alone, each call a clean run makes: a write with ENOSPC (a full
+// disk), also after half of it went in; any other call with EIO.
+struct FailedCall {
+  FileCall kind;
+  int n;
+  bool partly;
+  int err() const { return kind == FileCall::Write ? ENOSPC : EIO; }
+  std::string what() const {
+    return std::string(nameOf(kind)) + " call " + std::to_string(n) +
+           (partly ? ", after a part written" : "");
+  }
+  void applyTo(FailingFileCalls& calls) const { calls.failAt(kind, n, err(), partly); }
+};
+
+// Every such case of a clean run that made `counts` calls of each kind.
+inline std::vector<FailedCall> failedCallsOf(const std::array<int, kFileCallKinds>& counts) {
+  std::vector<FailedCall> out;
+  for (const FileCall kind : kAllFileCalls) {
+    for (int n = 1; n <= counts[static_cast<std::size_t>(kind)]; ++n) {
+      out.push_back({kind, n, false});
+      if (kind == FileCall::Write) out.push_back({kind, n, true});
+    }
+  }
+  return out;
+}
 
 }  // namespace quill::test

@@ -115,15 +115,9 @@ PtyRun runOnPty(const char* term, winsize size,
   ::waitpid(child, &status, 0);
   // What the child wrote is small and waits in the pty until read here.
   if (master >= 0) {
-    char buffer[4096];
-    pollfd pfd{master, POLLIN, 0};
-    while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      run.shown.append(buffer, static_cast<std::size_t>(n));
-    }
+    run.shown = drainNow(master);
+    ::close(master);
   }
-  if (master >= 0) ::close(master);
   ::close(report[0]);
   ::close(ready[0]);
   return run;

@@ -111,8 +111,7 @@ TEST_F(FindProgramTest, SkipsEmptyPathElementsSoTheCurrentFolderNeverRuns) {
     test::EnvSettings path("PATH", value.c_str());
     EXPECT_EQ(findProgram("error", bin().string(), true), std::nullopt) << '"' << value << '"';
   }
-  test::EnvSettings keep("PATH", "");
-  ::unsetenv("PATH");
+  test::EnvSettings noPath("PATH", nullptr);
   EXPECT_EQ(findProgram("error", bin().string(), true), std::nullopt);
 }
 

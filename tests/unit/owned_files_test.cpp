@@ -11,6 +11,7 @@
 #include "base/fault.h"
 #include "base/owned_fd.h"
 #include "failing_file_calls.h"
+#include "fault_checks.h"
 #include "files/open_file.h"
 #include "files/same_file.h"
 #include "files/temp_file.h"
@@ -81,13 +82,8 @@ TEST(TempFile, AFailedRenameSaysTheTargetAndReasonAndLeavesNothing) {
   {
     TempFile temp = TempFile::beside("ANS", "new");
     path = temp.path();
-    try {
-      temp.commitAs("ANS");
-      ADD_FAILURE() << "no fault";
-    } catch (const Fault& e) {
-      EXPECT_STREQ(e.what(),
-                   "cannot rename a temporary file to \"ANS\": Invalid cross-device link");
-    }
+    EXPECT_EQ(test::faultOf([&] { temp.commitAs("ANS"); }),
+              "cannot rename a temporary file to \"ANS\": Invalid cross-device link");
   }
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::exists("ANS"));
@@ -114,15 +110,10 @@ TEST(AppendFaults, APartLineThatCannotBeCutOffIsSaid) {
   calls.failAll(FileCall::Truncate, EIO);
   const FileCallsOverride override(calls);
   OpenFile file(Mode::Append, "ANS", "answer file");
-  try {
-    file.writeLine("A,B,C,D,E,F,G,H,I,J");
-    ADD_FAILURE() << "no fault";
-  } catch (const Fault& e) {
-    EXPECT_STREQ(e.what(),
-                 "cannot write to answer file \"ANS\": No space left on device; and cannot cut the "
-                 "part of the line written off again, so the file may end in a part of it: "
-                 "Input/output error");
-  }
+  EXPECT_EQ(test::faultOf([&] { file.writeLine("A,B,C,D,E,F,G,H,I,J"); }),
+            "cannot write to answer file \"ANS\": No space left on device; and cannot cut the "
+            "part of the line written off again, so the file may end in a part of it: "
+            "Input/output error");
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/ending_signal.h"
+#include "env_settings.h"
 #include "launch/handover.h"
 #include "launch/program.h"
 #include "next.h"
@@ -402,12 +404,17 @@ TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFr
 // signal masks it starts with (from /proc) to a file and ends.
 class NextProgram {
  public:
-  NextProgram() {
-    std::filesystem::create_symlink(QUILL_SIGNAL_MASKS, dir_.path() / "QXCON");
-    ::setenv("SIGNAL_MASKS_FILE", ran().c_str(), 1);
-  }
-  ~NextProgram() { ::unsetenv("SIGNAL_MASKS_FILE"); }
+  NextProgram() { std::filesystem::create_symlink(QUILL_SIGNAL_MASKS, dir_.path() / "QXCON"); }
   std::string folder() const { return dir_.path().string(); }
+  // The menu shown, then a hand-over from QX2 to this QXCON, `beforeExec` run after its last
+  // look; "status N" where it returns N instead.
+  std::string handOverFrom(TtyTerminal& terminal, std::function<void()> beforeExec = {}) const {
+    terminal.present(screenWith("MENU"));
+    HandOverSeams seams;
+    seams.folder = folder();
+    seams.beforeExec = std::move(beforeExec);
+    return "status " + std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+  }
   std::filesystem::path ran() const { return dir_.path() / "ran"; }
   // The mask of the /proc line `name` ("SigBlk"), or -1 when the program never ran.
   long long mask(const std::string& name) const {
@@ -422,6 +429,7 @@ class NextProgram {
 
  private:
   test::ScratchDir dir_;
+  test::EnvSettings masksFile_{"SIGNAL_MASKS_FILE", ran().c_str()};
 };
 
 long long bitOf(int sig) { return 1LL << (sig - 1); }
@@ -436,18 +444,13 @@ TEST(HandOverSignalTest, ASignalJustBeforeTheExecEndsTheProgramInstead) {
       const PtyRun run = runOnPty(
           "xterm-256color", kFullSize,
           [&](TtyTerminal& terminal) {
-            terminal.present(screenWith("MENU"));
-            HandOverSeams seams;
-            seams.folder = next.folder();
-            seams.beforeExec = [&] {
+            return next.handOverFrom(terminal, [&] {
               if (pending) {
                 ::kill(::getpid(), sig);
               } else {
                 recordEndingSignal(sig);
               }
-            };
-            return "status " +
-                   std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+            });
           },
           [](int, pid_t) {});
       const std::string where = std::to_string(sig) + (pending ? " pending" : " recorded");
@@ -464,13 +467,7 @@ TEST(HandOverSignalTest, TheNextProgramStartsWithTheSignalsHeldAndNonePending) {
   NextProgram next;
   runOnPty(
       "xterm-256color", kFullSize,
-      [&](TtyTerminal& terminal) {
-        terminal.present(screenWith("MENU"));
-        HandOverSeams seams;
-        seams.folder = next.folder();
-        return "status " +
-               std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
-      },
+      [&](TtyTerminal& terminal) { return next.handOverFrom(terminal); },
       [&](int, pid_t) { pollUntil([&] { return next.mask("ShdPnd") >= 0; }); });
   ASSERT_TRUE(pollUntil([&] { return next.mask("ShdPnd") >= 0; }));
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
@@ -571,12 +568,7 @@ TEST(HandOverSignalTest, ASigtstpAtTheHandOverStopsAsAtAKeyWaitAndTheHandOverGoe
   std::string repainted;
   const std::string result = runAsJob(
       [&](TtyTerminal& terminal) {
-        terminal.present(screenWith("MENU"));
-        HandOverSeams seams;
-        seams.folder = next.folder();
-        seams.beforeExec = [] { ::kill(::getpid(), SIGTSTP); };
-        return "status " +
-               std::to_string(handOver("QX2", Next::handOver("QXCON"), terminal, seams));
+        return next.handOverFrom(terminal, [] { ::kill(::getpid(), SIGTSTP); });
       },
       [&](int master, pid_t job, const std::function<void(bool)>& front) {
         ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'T'; }));
