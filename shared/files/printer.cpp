@@ -28,6 +28,8 @@ namespace quill {
 namespace {
 
 constexpr size_t kKeptErrorBytes = 4096;  // of lp's standard error, for the fault message
+// Reads of lp's standard error once lp has ended: a pipe's worth, at 4096 bytes a read.
+constexpr size_t kEndReads = 16;
 constexpr const char* kStopped = "printer: lp stopped taking output";
 constexpr const char* kCannotStart = "printer: cannot start lp";
 // Without a pidfd, how often a wait for lp's end looks whether it has ended.
@@ -85,6 +87,11 @@ std::string oneLine(const std::string& text) {
     }
   }
   return out;
+}
+
+// An lp that ended with `status` took its job.
+bool tookTheJob(int status) {
+  return status != kStatusLost && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string describeStatus(int status) {
@@ -234,14 +241,37 @@ void LpPrinter::send(std::string_view data) {
     }
     int err = n < 0 ? errno : EIO;
     if (err == EPIPE) block.take();
-    // lp has stopped reading: what it got is not a whole job.
-    cancel();
-    std::string said = oneLine(errorText_);
-    std::string message = kStopped;
-    if (err != EPIPE) message += " (" + reasonOf(err) + ")";
-    if (!said.empty()) message += ": " + said;
-    throw Fault(message, err);
+    throw stoppedTaking(err);
   }
+}
+
+Fault LpPrinter::stoppedTaking(int err) {
+  // lp has stopped reading: what it got is not a whole job. An lp that refuses a job often ends
+  // before it reads a byte, its reason on its standard error, where nothing may have been read
+  // yet: lp is given the same bound to end as after a whole job, and its standard error is
+  // taken in meanwhile, so the message is the same whether its end came before the write or
+  // after it.
+  const int status = awaitEnd(waits_.end);
+  if (status == -1) {
+    cancel();
+  } else {
+    forget();
+  }
+  if (status != -1 && !tookTheJob(status)) return failed(status);
+  std::string said = oneLine(errorText_);
+  std::string message = kStopped;
+  if (err != EPIPE) message += " (" + reasonOf(err) + ")";
+  if (!said.empty()) message += ": " + said;
+  return Fault(message, err);
+}
+
+Fault LpPrinter::failed(int status) const {
+  std::string said = oneLine(errorText_);
+  if (said.empty()) {
+    said = status == kStatusLost ? "its exit status was lost: " + reasonOf(ECHILD)
+                                 : describeStatus(status);
+  }
+  return Fault("printer: lp failed: " + said);
 }
 
 bool LpPrinter::readErrors() {
@@ -281,11 +311,12 @@ int LpPrinter::awaitEnd(std::chrono::milliseconds limit) {
   for (;;) {
     int status = 0;
     if (reaped(status)) {
-      // What lp wrote before it ended; whatever it left running may keep the pipe open.
+      // What lp wrote before it ended; whatever it left running may keep the pipe open, and
+      // may go on writing: no more than a pipe holds is read.
       if (errors_) {
         const int flags = ::fcntl(errors_.get(), F_GETFL);
         if (flags >= 0) ::fcntl(errors_.get(), F_SETFL, flags | O_NONBLOCK);
-        while (errors_ && readErrors()) {
+        for (size_t reads = 0; reads < kEndReads && errors_ && readErrors(); ++reads) {
         }
       }
       return status;
@@ -353,13 +384,8 @@ void LpPrinter::endJob() {
                 " of the end of its job; the job was cancelled");
   }
   forget();
-  if (status != kStatusLost && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-  std::string said = oneLine(errorText_);
-  if (said.empty()) {
-    said = status == kStatusLost ? "its exit status was lost: " + reasonOf(ECHILD)
-                                 : describeStatus(status);
-  }
-  throw Fault("printer: lp failed: " + said);
+  if (tookTheJob(status)) return;
+  throw failed(status);
 }
 
 void LpPrinter::abandon() noexcept {

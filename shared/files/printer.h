@@ -10,6 +10,8 @@
 
 namespace quill {
 
+class Fault;
+
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -30,7 +32,8 @@ class Printer {
 struct LpWaits {
   // lp taking no input at all for this long is a printer fault; the job is cancelled.
   std::chrono::milliseconds stall{10'000};
-  // lp not ended this long after its input was closed is a printer fault; the job is cancelled.
+  // lp not ended this long after its input was closed (at the end of the job, or by lp when it
+  // stopped reading) is a printer fault; the job is cancelled.
   std::chrono::milliseconds end{20'000};
   // A cancelled lp is killed outright when it has not ended this long after SIGTERM.
   std::chrono::milliseconds cancel{100};
@@ -60,6 +63,11 @@ class LpPrinter : public Printer {
   void start();
   // Writes all of `data` to lp, taking in what lp writes on its standard error meanwhile.
   void send(std::string_view data);
+  // The fault for a write that lp no longer took (`err`): lp is awaited within the end bound,
+  // so what it said is in the message, then collected, or cancelled when it did not end.
+  Fault stoppedTaking(int err);
+  // The fault for a job that lp ended with `status` (not a success), naming what lp said.
+  Fault failed(int status) const;
   // Takes in one read of what lp has written on its standard error; closes it at its end.
   // Returns true when it took some bytes.
   bool readErrors();

@@ -207,20 +207,35 @@ TEST_F(ViewE2e, KillNineDuringARemovalLeavesTheFileBeforeOrAfter) {
   }
 }
 
+// lp refuses a job either unread, ending at any moment (so some write of a job longer than a
+// pipe holds meets a closed pipe), or after reading it whole (the refusal shows at the job's end):
+// either way the message is what lp said.
 TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
-  start(records("R", 1, 3));
+  const int count = 2000;              // some 260 KB printed, past the 64 KiB a pipe holds
+  start(records("R", 1, count), 120);  // wide enough for lp's whole message on the status line
   TmuxSession& s = *session_;
-  ASSERT_TRUE(s.waitFor("record 1 of 3"));
+  ASSERT_TRUE(s.waitFor("record 1 of " + std::to_string(count)));
   s.sendKeys("P");
-  ASSERT_TRUE(s.waitFor("3 records sent to the printer"));
+  ASSERT_TRUE(s.waitFor(std::to_string(count) + " records sent to the printer"));
   EXPECT_EQ(s.fakeLog("lp.args"), "-s\n");
   const std::string job = s.fakeLog("lp.job.1");
-  EXPECT_EQ(job.rfind("MATCH # 1 \nNAME: R1\nTOWN: ROME\n", 0), 0U) << job;
-  EXPECT_NE(job.find("MATCH # 3 \nNAME: R3\n"), std::string::npos) << job;
-  EXPECT_NE(job.find("CAFÉ: OK\n"), std::string::npos) << job;  // glyphs in UTF-8
+  EXPECT_GT(job.size(), 65536U);
+  EXPECT_EQ(job.rfind("MATCH # 1 \nNAME: R1\nTOWN: ROME\n", 0), 0U) << job.substr(0, 200);
+  EXPECT_NE(job.find("MATCH # 3 \nNAME: R3\n"), std::string::npos);
+  EXPECT_NE(job.find("MATCH # 2000 \nNAME: R2000\n"), std::string::npos);
+  EXPECT_NE(job.find("CAFÉ: OK\n"), std::string::npos);  // glyphs in UTF-8
+
+  const std::string refused = "printer: lp failed: lp: Error - the printer is out of paper";
   test::writeFile(s.logDir() / "lp.fail", "");
+  s.sendKeys("P");
+  ASSERT_TRUE(s.waitFor(refused)) << "refused unread";
+  fs::remove(s.logDir() / "lp.fail");
   s.sendKeys("p");
-  ASSERT_TRUE(s.waitFor("lp failed: lp: Error"));
+  ASSERT_TRUE(s.waitFor("1 record sent to the printer"));
+  test::writeFile(s.logDir() / "lp.readfail", "");
+  s.sendKeys("p");
+  ASSERT_TRUE(s.waitFor(refused)) << "refused after reading the job";
+  EXPECT_EQ(s.fakeLog("lp.job.3"), s.fakeLog("lp.job.2")) << "lp read it whole";
   s.sendKeys("q");
   ASSERT_TRUE(s.waitForExit());
   EXPECT_EQ(s.exitStatus(), 0);

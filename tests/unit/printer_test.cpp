@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,12 +42,13 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-// The fake lp. Files in its folder choose what it does: "quit" exits before reading anything,
-// "noisy" writes 200 KB on its standard error before reading, "stall" never reads, "linger"
-// takes 30 s to end after reading, "fail" and "silentfail" fail after reading, "orphan" fails
-// leaving a child that holds its standard error open. Job n's input
-// goes to job.n once lp has read all of it, so a job that was cancelled leaves no job.n. Its
-// process id and process group go to pid.
+// The fake lp. Files in its folder choose what it does: "held" holds it at its start until the
+// test writes a line to the FIFO go, "refuse" refuses the job before reading anything, "closes"
+// stops reading and says so but runs on for 30 s, "noisy" writes 200 KB on its standard error
+// before reading, "stall" never reads, "linger" takes 30 s to end after reading, "fail" and
+// "silentfail" fail after reading, "orphan" fails leaving a child that holds its standard error
+// open. Job n's input goes to job.n once lp has read all of it, so a job that was cancelled
+// leaves no job.n. Its process id and process group go to pid.
 constexpr const char* kFakeLp = R"lp(#!/bin/sh
 d="$(dirname "$0")/../log"
 printf '%s\n' "$*" >> "$d/args"
@@ -54,7 +57,9 @@ out=$(readlink /proc/$$/fd/1)
 echo "$out" > "$d/stdout"
 for f in /proc/$$/fd/*; do readlink "$f"; done > "$d/fds"
 n=$(ls "$d" | grep -c '^job\.')
-if [ -f "$d/quit" ]; then echo "lp: quitting" >&2; exit 2; fi
+if [ -f "$d/held" ]; then read -r _ < "$d/go"; fi
+if [ -f "$d/refuse" ]; then echo "lp: Error - no default destination" >&2; exit 1; fi
+if [ -f "$d/closes" ]; then echo "lp: no more" >&2; exec 0<&-; exec sleep 30; fi
 if [ -f "$d/stall" ]; then exec sleep 30; fi
 if [ -f "$d/noisy" ]; then head -c 200000 /dev/zero | tr '\0' e >&2; fi
 cat > "$d/part.$n"
@@ -170,15 +175,72 @@ TEST_F(LpPrinterTest, AFailureWithoutAMessageGivesTheStatus) {
   EXPECT_EQ(faultOf([&] { printer.endJob(); }), "printer: lp failed: exit status 3");
 }
 
-TEST_F(LpPrinterTest, AnLpThatStopsReadingIsAFaultAtALine) {
-  mode("quit");
+// Blocks until process `pid`, a child of this one, has ended; leaves it to be collected.
+void awaitEndOf(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+}
+
+// An lp that refuses a job may end before the program's next write (which then meets a closed
+// pipe) or after it (the refusal shows at the end of the job); held at its start until told, it
+// takes each order for certain. Either way the message is what lp said.
+TEST_F(LpPrinterTest, ARefusalNamesWhatLpSaidWhetherLpEndedBeforeAWriteOrAfter) {
+  struct Case {
+    std::string name;
+    std::string mode;
+    bool endsBeforeTheNextWrite;
+  };
+  const std::vector<Case> cases = {
+      {"refused unread, lp ended before the next write", "refuse", true},
+      {"refused unread, lp ended after the last write", "refuse", false},
+      {"refused after reading the job", "fail", false},
+  };
+  ASSERT_EQ(::mkfifo("log/go", 0600), 0);
+  mode("held");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* old : {"refuse", "fail"}) fs::remove(fs::path("log") / old);
+    mode(c.mode);
+    LpPrinter printer;
+    printer.line("FIRST");  // into the pipe while lp is held
+    writeFile("log/go", "\n");
+    std::string fault;
+    if (c.endsBeforeTheNextWrite) {
+      awaitEndOf(lpPid());
+      fault = faultOf([&] { printer.line("SECOND"); });
+      EXPECT_EQ(faultOf([&] { printer.endJob(); }), "<no fault>") << "the job is over";
+    } else {
+      fault = faultOf([&] { printer.endJob(); });
+    }
+    EXPECT_EQ(fault, "printer: lp failed: lp: Error - no default destination");
+  }
+}
+
+// An lp that refuses before it has read a byte, ended at any moment of a job longer than a pipe
+// holds: some write meets a closed pipe, and what lp said is in the message all the same.
+TEST_F(LpPrinterTest, AnLpThatEndsWithoutReadingIsAFaultAtALineNamingWhatItSaid) {
+  mode("refuse");
   LpPrinter printer;
   std::string fault = "<no fault>";
   const std::string text(100, 'L');
   for (int i = 0; i < 10000 && fault == "<no fault>"; ++i) {
     fault = faultOf([&] { printer.line(text); });
   }
-  EXPECT_EQ(fault, "printer: lp stopped taking output: lp: quitting");
+  EXPECT_EQ(fault, "printer: lp failed: lp: Error - no default destination");
+  EXPECT_EQ(faultOf([&] { printer.endJob(); }), "<no fault>");
+}
+
+TEST_F(LpPrinterTest, AnLpThatStopsReadingButRunsOnIsCancelledAtItsEndBoundWithWhatItSaid) {
+  mode("closes");
+  LpPrinter printer({10s, 300ms, 100ms});  // lp's start may be slow, its end is not waited for
+  std::string fault = "<no fault>";
+  const std::string text(100, 'L');
+  for (int i = 0; i < 10000 && fault == "<no fault>"; ++i) {
+    fault = faultOf([&] { printer.line(text); });
+  }
+  EXPECT_EQ(fault, "printer: lp stopped taking output: lp: no more");
+  EXPECT_FALSE(alive(lpPid()));
   EXPECT_EQ(faultOf([&] { printer.endJob(); }), "<no fault>");
 }
 
