@@ -83,7 +83,8 @@ int parseAndRun(int argc, char** argv) {
   CLI::App app{
       "quill: a Quillorant database (a field file and an answer file) from the command\n"
       "line.\n"
-      "Exit status: 0 done, 1 problems found (check) or no match (find), 2 an error."};
+      "Exit status: 0 done, 1 problems found (check), no match (find) or nothing\n"
+      "counted (tally), 2 an error."};
   app.name("quill");
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
@@ -93,7 +94,7 @@ int parseAndRun(int argc, char** argv) {
 
   const std::vector<Command> commands = {addCheck(app),  addFind(app), addExport(app),
                                          addImport(app), addEdit(app), addRemove(app),
-                                         addView(app)};
+                                         addView(app),   addTally(app)};
   std::vector<std::string> args = ordered(argc, argv);
   requireKnownSubcommand(app, args);
   // The parser takes them last first.

@@ -30,7 +30,7 @@ void RowWriter::selectFields(const std::vector<int>& fields) {
   for (const int f : fields) columns_.push_back(static_cast<std::size_t>(f));
 }
 
-void RowWriter::csvCell(std::string& out, std::string_view utf8) {
+void appendCsvCell(std::string& out, std::string_view utf8) {
   // A plain loop: find_first_of looks each byte up in the set with a call of its own.
   const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char c) {
     return c == ',' || c == '"' || c == '\r' || c == '\n';
@@ -47,6 +47,8 @@ void RowWriter::csvCell(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+void RowWriter::csvCell(std::string& out, std::string_view utf8) { appendCsvCell(out, utf8); }
+
 // A value of a CSV or TSV row. The table gives no tab, CR or LF, so a TSV cell needs no escape
 // but the backslash of the escaped form.
 void RowWriter::cell(std::string& out, std::string_view utf8) {
@@ -62,7 +64,7 @@ void RowWriter::cell(std::string& out, std::string_view utf8) {
   }
 }
 
-void RowWriter::jsonString(std::string& out, std::string_view utf8) {
+void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
   for (const char c : utf8) {
     if (c == '"' || c == '\\') {
@@ -76,6 +78,8 @@ void RowWriter::jsonString(std::string& out, std::string_view utf8) {
   }
   out += '"';
 }
+
+void RowWriter::jsonString(std::string& out, std::string_view utf8) { appendJsonString(out, utf8); }
 
 void RowWriter::header() {
   if (format_ == Format::Report || format_ == Format::Jsonl) return;

@@ -21,6 +21,10 @@ Format formatNamed(const std::string& name);
 
 using Items = std::array<std::string_view, kFieldCount>;
 
+// A value of a CSV row, quoted when it holds a comma, a quote or a line end; a JSON string.
+void appendCsvCell(std::string& out, std::string_view utf8);
+void appendJsonString(std::string& out, std::string_view utf8);
+
 class RowWriter {
  public:
   // With `withLine`, every row begins with the record's line number (key LINE).

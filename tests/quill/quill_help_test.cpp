@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, HelpTest,
                                            std::vector<std::string>{"export", "--help"},
                                            std::vector<std::string>{"import", "--help"},
                                            std::vector<std::string>{"edit", "--help"},
-                                           std::vector<std::string>{"remove", "--help"}),
+                                           std::vector<std::string>{"remove", "--help"},
+                                           std::vector<std::string>{"tally", "--help"}),
                          [](const auto& info) {
                            return info.param.size() == 1 ? std::string("quill") : info.param[0];
                          });

@@ -1,0 +1,178 @@
+// The counting pass of tally, and what comes after it: --fold's merging and the order.
+#include "core/tally.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "core/answer_counts.h"
+#include "core/case_fold.h"
+#include "core/progress.h"
+#include "core/records.h"
+#include "core/sort_order.h"
+#include "files/record_lines.h"
+#include "model/item_limit.h"
+
+namespace quill::cli {
+namespace {
+
+// A pair of answers as one key: the first one's length (4 bytes), then both.
+void pairKey(std::string& key, std::string_view first, std::string_view second) {
+  const auto length = static_cast<std::uint32_t>(first.size());
+  key.clear();
+  key.append(reinterpret_cast<const char*>(&length), sizeof length);
+  key.append(first);
+  key.append(second);
+}
+
+std::array<std::string, 2> splitPairKey(std::string_view key) {
+  std::uint32_t length = 0;
+  std::memcpy(&length, key.data(), sizeof length);
+  key.remove_prefix(sizeof length);
+  return {std::string(key.substr(0, length)), std::string(key.substr(length))};
+}
+
+int compareOne(const std::string& a, const std::string& b) {
+  const int c = compareAnswers(a, isSortNumber(a), b, isSortNumber(b));
+  if (c != 0) return c;
+  return a.compare(b);  // "dog" and "DOG" sort together; bytes keep the order fixed
+}
+
+// The spelling each folded answer of one side is shown as: its most frequent one, ties in the
+// sort's order.
+std::unordered_map<std::string, std::string> spellings(const std::vector<TallyRow>& rows,
+                                                       int which) {
+  std::map<std::string, long long> counts;
+  for (const TallyRow& row : rows) counts[row.answers[which]] += row.count;
+  std::unordered_map<std::string, std::pair<std::string, long long>> best;
+  for (const auto& [spelling, count] : counts) {
+    auto [it, fresh] = best.try_emplace(foldedAnswer(spelling), spelling, count);
+    if (fresh) continue;
+    auto& [shown, most] = it->second;
+    if (count > most || (count == most && compareOne(spelling, shown) < 0)) {
+      shown = spelling;
+      most = count;
+    }
+  }
+  std::unordered_map<std::string, std::string> out;
+  for (auto& [folded, chosen] : best) out.emplace(folded, std::move(chosen.first));
+  return out;
+}
+
+std::vector<TallyRow> folded(const std::vector<TallyRow>& rows, int sides) {
+  std::array<std::unordered_map<std::string, std::string>, 2> shown;
+  for (int s = 0; s < sides; ++s) shown[s] = spellings(rows, s);
+  std::map<std::array<std::string, 2>, long long> merged;
+  for (const TallyRow& row : rows) {
+    std::array<std::string, 2> key;
+    for (int s = 0; s < sides; ++s) key[s] = shown[s].at(foldedAnswer(row.answers[s]));
+    merged[key] += row.count;
+  }
+  std::vector<TallyRow> out;
+  out.reserve(merged.size());
+  for (auto& [answers, count] : merged) out.push_back({answers, count});
+  return out;
+}
+
+}  // namespace
+
+std::string foldedAnswer(std::string_view answer) {
+  std::string out;
+  fold::appendFoldedBytes(out, answer);
+  std::string squeezed;
+  squeezed.reserve(out.size());
+  for (const char c : out) {
+    if (c == ' ' && (squeezed.empty() || squeezed.back() == ' ')) continue;
+    squeezed += c;
+  }
+  if (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+  return squeezed;
+}
+
+void orderRows(std::vector<TallyRow>& rows, bool byAnswer) {
+  // Each answer's number test once, not once per comparison.
+  struct Keyed {
+    TallyRow* row;
+    std::array<bool, 2> number;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (TallyRow& row : rows) {
+    keyed.push_back({&row, {isSortNumber(row.answers[0]), isSortNumber(row.answers[1])}});
+  }
+  std::sort(keyed.begin(), keyed.end(), [byAnswer](const Keyed& x, const Keyed& y) {
+    if (!byAnswer && x.row->count != y.row->count) return x.row->count > y.row->count;
+    for (std::size_t s = 0; s < 2; ++s) {
+      const std::string& a = x.row->answers[s];
+      const std::string& b = y.row->answers[s];
+      int c = compareAnswers(a, x.number[s], b, y.number[s]);
+      if (c == 0) c = a.compare(b);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<TallyRow> sorted;
+  sorted.reserve(rows.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(*k.row));
+  rows = std::move(sorted);
+}
+
+std::vector<TallyRow> totalsOf(const std::vector<TallyRow>& rows, int which, bool byAnswer) {
+  std::unordered_map<std::string, long long> totals;
+  for (const TallyRow& row : rows) totals[row.answers[which]] += row.count;
+  std::vector<TallyRow> out;
+  out.reserve(totals.size());
+  for (auto& [answer, count] : totals) out.push_back({{answer, std::string()}, count});
+  orderRows(out, byAnswer);
+  return out;
+}
+
+Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyRequest& request) {
+  const std::vector<int>& fields = request.fields;
+  const bool pair = fields.size() == 2;
+  int wanted = std::max(1, matcher.fieldsRead());
+  for (const int f : fields) wanted = std::max(wanted, f + 1);
+
+  const int fd = db.answers->descriptor();
+  Progress progress(fileSize(fd), request.quiet);
+  RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes);
+  RecordLine line;
+  const std::optional<LinePass> others = matcher.passRule();
+  AnswerCounts counts;
+  std::string key;  // a pair's key, reused
+  Tally tally;
+  const std::size_t first = static_cast<std::size_t>(fields[0]);
+  const std::size_t second = pair ? static_cast<std::size_t>(fields[1]) : 0;
+  for (;;) {
+    if (others) lines.pass(*others);
+    if (!lines.next(line)) break;
+    progress.update(line.nextOffset);
+    if (!line.isRecord()) [[unlikely]] {
+      notARecord(db.answerFile, line);
+    }
+    if (!matcher.matches(line.items)) continue;
+    ++tally.records;
+    if (pair) {
+      pairKey(key, line.items[first], line.items[second]);
+      counts.add(key);
+    } else {
+      counts.add(line.items[first]);
+    }
+  }
+
+  tally.rows.reserve(counts.distinct());
+  for (const AnswerCounts::Entry& e : counts.entries()) {
+    if (pair) {
+      tally.rows.push_back({splitPairKey(e.key), e.count});
+    } else {
+      tally.rows.push_back({{std::string(e.key), std::string()}, e.count});
+    }
+  }
+  if (request.fold) tally.rows = folded(tally.rows, pair ? 2 : 1);
+  orderRows(tally.rows, request.byAnswer);
+  return tally;
+}
+
+}  // namespace quill::cli
