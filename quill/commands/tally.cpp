@@ -236,7 +236,7 @@ Command addTally(CLI::App& app) {
       app, "tally", "Count the records of each answer of one field or two", options->common);
   addDatabaseArguments(sub, options->files);
   sub->add_option("FIELD", options->words,
-                  "FIELD [FIELD] (two: a cross table), then CONDITIONs as in find")
+                  "FIELD [FIELD] (two: a cross table), then CONDITIONs")
       ->type_name("FIELD")
       ->required();
   addConditionFlags(sub, options->query);
