@@ -46,7 +46,7 @@ void readLines(benchmark::State& state, quill::ScanKind kind) {
   quill::forceScan(kind);
   for (auto _ : state) {
     quill::OpenFile file(quill::Mode::Input, gPath, "answer file");
-    quill::RecordLines lines(file.descriptor(), gPath, quill::kLineItems, quill::kMaxItemBytes);
+    quill::RecordLines lines(file.descriptor(), gPath, quill::kFieldCount, quill::kMaxItemBytes);
     quill::RecordLine line;
     std::size_t records = 0;
     while (lines.next(line)) {

@@ -105,7 +105,7 @@ QUILL_NO_COVERAGE std::vector<std::string_view> streamItems(const std::vector<Mo
 // Whether the skip over plain lines may go over `line`: a record of ten items within the bound,
 // ended as the rule asks, whose item `field` is not the value.
 bool passes(const ModelLine& line, const quill::LinePass& rule) {
-  if (line.items.size() != quill::kLineItems || line.longItemOffset >= 0) return false;
+  if (line.items.size() != quill::kFieldCount || line.longItemOffset >= 0) return false;
   if (rule.crlfOnly && line.end != quill::LineEnd::CrLf) return false;
   return rule.field < 0 || line.items[static_cast<std::size_t>(rule.field)] != rule.value;
 }
@@ -164,7 +164,7 @@ void checkLineReader(const std::vector<ModelLine>& expected, int want, std::size
     }
     if (line.longItemOffset != model.longItemOffset) fail("a line's long item differs");
     const bool held =
-        want > 0 && model.items.size() <= quill::kLineItems && model.longItemOffset < 0;
+        want > 0 && model.items.size() <= quill::kFieldCount && model.longItemOffset < 0;
     if (line.held != held) fail("a line is held where the model has it not, or not held");
     if (!held) continue;
     if (line.bytes != model.bytes) fail("a held line's bytes differ from the model");
@@ -173,7 +173,7 @@ void checkLineReader(const std::vector<ModelLine>& expected, int want, std::size
       if (line.items[i] != model.items[i]) fail("a held line's item differs from the model");
     }
     quill::splitItems(line);
-    for (std::size_t i = 0; i < quill::kLineItems; ++i) {
+    for (std::size_t i = 0; i < quill::kFieldCount; ++i) {
       const std::string_view item = i < model.items.size() ? model.items[i] : std::string_view();
       if (line.items[i] != item) fail("a split item differs from the model");
     }
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int count = 1 + (data[1] & 0x0F) % 10;
   const int want = (data[1] >> 4) % 11;
   quill::LinePass rule;
-  rule.field = (data[2] & 0x0F) < quill::kLineItems ? (data[2] & 0x0F) : -1;
+  rule.field = (data[2] & 0x0F) < quill::kFieldCount ? (data[2] & 0x0F) : -1;
   rule.crlfOnly = (data[2] & 0x10) != 0;
   const std::size_t valueLength = std::min<std::size_t>((data[2] >> 5) & 0x03, size - 3);
   const std::size_t maxItem = (data[2] & 0x80) != 0 ? 3 : quill::kMaxItemBytes;

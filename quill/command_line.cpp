@@ -13,7 +13,7 @@
 #include "base/fault.h"
 #include "commands/command.h"
 #include "core/failure.h"
-#include "core/safe_write.h"
+#include "files/checked_calls.h"
 
 namespace quill::cli {
 namespace {

@@ -3,19 +3,12 @@
 // dialogues reach the data files through these and nothing else.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "filestore.h"
+#include "model/record.h"
 
 namespace quill {
-
-inline constexpr int kFieldCount = 10;
-
-// The ten field names, field 1 first.
-using FieldNames = std::array<std::string, kFieldCount>;
-// The ten answers of one record; answer k belongs to field k.
-using Record = std::array<std::string, kFieldCount>;
 
 // A record line without its line end: the ten answers joined by ",".
 std::string recordLine(const Record& record);

@@ -48,7 +48,7 @@ allowed() {
     printer) echo "files model base" ;;
     console) echo "terminal model base next" ;;
     filestore) echo "files base" ;;
-    datafiles) echo "filestore base" ;;
+    datafiles) echo "filestore model base" ;;
     next) echo "base" ;;
     dialogue) echo "console datafiles filestore printer next model base" ;;
     main) echo "dialogue launch" ;;

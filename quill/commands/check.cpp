@@ -5,15 +5,15 @@
 
 #include "base/fault.h"
 #include "commands/command.h"
-#include "core/database.h"
 #include "core/failure.h"
 #include "core/output.h"
 #include "core/progress.h"
-#include "core/records.h"
-#include "core/safe_write.h"
-#include "core/temporaries.h"
+#include "files/answer_rules.h"
+#include "files/checked_calls.h"
+#include "files/database.h"
 #include "files/folders.h"
 #include "files/record_lines.h"
+#include "files/temporaries.h"
 #include "model/item_limit.h"
 
 namespace quill::cli {
@@ -48,9 +48,7 @@ std::string atByte(long long offset) { return " (byte " + std::to_string(offset 
 // The problems every line of either file can have: its line end and an overlong item.
 void lineProblems(Problems& problems, const RecordLine& line, const char* item) {
   if (line.longItemOffset >= 0) {
-    problems.add(line.number, std::string(item) + " longer than " + std::to_string(kMaxItemBytes) +
-                                  " bytes, more than the readers hold" +
-                                  atByte(line.longItemOffset));
+    problems.add(line.number, longItemProblem(item, line.longItemOffset));
   }
   if (line.end == LineEnd::Lf) {
     problems.add(line.number, "line ends in LF alone, not CR LF" + atByte(line.nextOffset - 1));
@@ -106,8 +104,7 @@ long long checkAnswerFile(OpenFile& file, const std::string& name, const CommonO
     lines.pass(clean);
     if (!lines.next(line)) break;
     if (line.itemCount != kFieldCount) [[unlikely]] {
-      problems.add(line.number, "a record of " + std::to_string(line.itemCount) + " item" +
-                                    (line.itemCount == 1 ? "" : "s") + ", not 10");
+      problems.add(line.number, itemCountProblem(line.itemCount));
     }
     if (line.end != LineEnd::CrLf || line.longItemOffset >= 0) [[unlikely]] {
       lineProblems(problems, line, "an answer");

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/failure.h"
-#include "core/line_changes.h"
 #include "core/query.h"
+#include "files/line_changes.h"
 
 namespace quill::cli {
 

@@ -1,10 +1,10 @@
 // quill export: the records of the database (every one, or those --where takes) as rows,
 // through the lossless table, in line order or sorted.
 #include "commands/command.h"
-#include "core/database.h"
 #include "core/failure.h"
 #include "core/query.h"
 #include "core/rows_out.h"
+#include "files/database.h"
 #include "files/same_file.h"
 #include "model/item_limit.h"
 

@@ -8,13 +8,13 @@
 
 #include "commands/command.h"
 #include "core/condition.h"
-#include "core/database.h"
 #include "core/failure.h"
 #include "core/fields.h"
-#include "core/line_changes.h"
 #include "core/progress.h"
-#include "core/records.h"
 #include "core/rows_out.h"
+#include "files/answer_rules.h"
+#include "files/database.h"
+#include "files/line_changes.h"
 #include "model/item_limit.h"
 
 namespace quill::cli {

@@ -4,6 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/fault.h"
+
+namespace quill {
+struct RecordLine;
+}
+
 namespace quill::cli {
 
 inline constexpr int kDone = 0;
@@ -26,8 +32,8 @@ class Failure : public std::runtime_error {
 // A message at a place of a file: "FILE:LINE: message".
 Failure placedFailure(const std::string& file, long long line, const std::string& message);
 
-// A name given on the command line, or text read from an input, as it goes into a message:
-// control characters (C0, DEL, and C1 in UTF-8) as '?', so none reaches a terminal.
-std::string shownName(const std::string& name);
+// Throws the Failure for a line of the answer file that is not a record (see
+// RecordLine::isRecord), placed at its line.
+[[noreturn]] void notARecord(const std::string& file, const RecordLine& line);
 
 }  // namespace quill::cli

@@ -10,11 +10,7 @@
 #include "model/item_limit.h"
 
 namespace quill::cli {
-namespace {
-
-static_assert(kFieldCount == kLineItems, "a record line holds the ten answers");
-
-}  // namespace
+namespace {}  // namespace
 
 int resolveField(const FieldNames& names, const std::string& field) {
   for (int n = 1; n <= kFieldCount; ++n) {

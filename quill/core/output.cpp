@@ -9,7 +9,7 @@
 
 #include "base/fault.h"
 #include "base/open_flags.h"
-#include "core/safe_write.h"
+#include "files/checked_calls.h"
 #include "files/file_calls.h"
 
 namespace quill::cli {

@@ -8,9 +8,9 @@
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/progress.h"
-#include "core/record_fetch.h"
 #include "core/record_sort.h"
-#include "core/records.h"
+#include "files/answer_rules.h"
+#include "files/record_fetch.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/condition.h"
-#include "core/database.h"
 #include "core/output.h"
 #include "core/rows_out.h"
+#include "files/database.h"
 
 namespace quill::cli {
 

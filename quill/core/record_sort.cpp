@@ -13,8 +13,8 @@
 #include "core/case_fold.h"
 #include "core/decimal.h"
 #include "core/failure.h"
-#include "core/safe_write.h"
-#include "core/temporaries.h"
+#include "files/checked_calls.h"
+#include "files/temporaries.h"
 
 namespace quill::cli {
 namespace {
@@ -136,7 +136,8 @@ class RunFile {
     record_.offset = offset;
     record_.length = readU32(p + 16);
     const std::size_t size = readU32(p + 20);
-    if (!fill(24 + size)) throw Fault("the sort's temporary file \"" + name_ + "\" ends early");
+    if (!fill(24 + size))
+      throw Fault("the sort's temporary file " + quotedName(name_) + " ends early");
     key_.assign(buffer_.data() + at_ + 24, size);
     at_ += 24 + size;
     return true;

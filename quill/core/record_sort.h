@@ -11,6 +11,7 @@
 
 #include "core/condition.h"
 #include "core/sort_order.h"
+#include "files/record_fetch.h"
 #include "files/temp_file.h"
 
 namespace quill::cli {
@@ -19,11 +20,7 @@ namespace quill::cli {
 // 4096, else 256 MB.
 std::size_t sortMemoryBound();
 
-struct SortedRecord {
-  long long line = 0;
-  long long offset = 0;    // of the line's first byte
-  std::size_t length = 0;  // of the line without its line end
-};
+using SortedRecord = LinePlace;
 
 class RecordSorter {
  public:

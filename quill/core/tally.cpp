@@ -9,9 +9,10 @@
 
 #include "core/answer_counts.h"
 #include "core/case_fold.h"
+#include "core/failure.h"
 #include "core/progress.h"
-#include "core/records.h"
 #include "core/sort_order.h"
+#include "files/answer_rules.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
 

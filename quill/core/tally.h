@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/condition.h"
-#include "core/database.h"
+#include "files/database.h"
 
 namespace quill::cli {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/fault.h"
-#include "core/safe_write.h"
+#include "files/checked_calls.h"
 
 namespace quill::cli {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "base/fault.h"
-#include "core/database.h"
 #include "core/failure.h"
 #include "core/lossless.h"
 #include "core/record_sort.h"
+#include "files/database.h"
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
@@ -125,7 +125,7 @@ const ViewRow& ViewState::row(long long line) {
   int count = 0;
   long long length = 0;
   const auto endItem = [&] {
-    if (count < kLineItems) {
+    if (count < kFieldCount) {
       const auto k = static_cast<std::size_t>(count);
       row.lengths[k] = length;
       widest_[k] = std::max(widest_[k], static_cast<int>(std::min<long long>(length, 1 << 20)));
@@ -142,7 +142,7 @@ const ViewRow& ViewState::row(long long line) {
       const char* comma =
           static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
       const char* const stop = comma != nullptr ? comma : end;
-      if (count < kLineItems) {
+      if (count < kFieldCount) {
         std::string& item = row.items[static_cast<std::size_t>(count)];
         const std::size_t room = kCellRead - std::min(kCellRead, item.size());
         item.append(p, std::min(room, static_cast<std::size_t>(stop - p)));
@@ -155,7 +155,7 @@ const ViewRow& ViewState::row(long long line) {
   }
   endItem();
   row.itemCount = count;
-  row.record = count == kLineItems;
+  row.record = count == kFieldCount;
   if (!row.record) {
     row.problem = "line " + std::to_string(line + 1) + ": a record of " + std::to_string(count) +
                   " item" + (count == 1 ? "" : "s") + ", not 10";
@@ -240,7 +240,7 @@ void ViewState::drawHeader() {
   const int g = gutterWidth();
   putText(screen_, 1, 1, g, "#", kHeader);
   int x = g + 1;
-  for (int k = left_; k < kLineItems && x <= screen_.cols(); ++k) {
+  for (int k = left_; k < kFieldCount && x <= screen_.cols(); ++k) {
     const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
     const Pair pair = k == col_ ? Pair{15, 1, Pair::kUnderline | Pair::kReverse} : kHeader;
     putText(screen_, 1, x, w, header_[static_cast<std::size_t>(k)], pair);
@@ -263,7 +263,7 @@ int ViewState::drawRow(int screenRow, long long pos) {
   putText(screen_, screenRow, 1, g, number + " ", current ? onCursorRow(kRule) : kRule);
   int x = g + 1;
   int cursorCol = x;
-  for (int k = left_; k < kLineItems && x <= screen_.cols(); ++k) {
+  for (int k = left_; k < kFieldCount && x <= screen_.cols(); ++k) {
     const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
     const auto i = static_cast<std::size_t>(k);
     Pair pair = textPair;

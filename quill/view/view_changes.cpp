@@ -7,8 +7,8 @@
 
 #include "base/fault.h"
 #include "core/failure.h"
-#include "core/line_changes.h"
-#include "core/rewrite.h"
+#include "files/answer_rewrite.h"
+#include "files/line_changes.h"
 #include "files/record_lines.h"
 #include "files/same_file.h"
 #include "view/view_state.h"

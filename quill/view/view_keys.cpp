@@ -151,7 +151,7 @@ bool ViewState::handle(const Key& key) {
   } else if (key.is(KeyName::Left)) {
     col_ = std::max(0, col_ - 1);
   } else if (key.is(KeyName::Right) || key.is(KeyName::Tab)) {
-    col_ = std::min(kLineItems - 1, col_ + 1);
+    col_ = std::min(kFieldCount - 1, col_ + 1);
   } else if (key.is(KeyName::BackTab)) {
     col_ = std::max(0, col_ - 1);
   } else if (isChar(key, '/')) {

@@ -14,9 +14,9 @@
 
 #include "base/owned_fd.h"
 #include "core/condition.h"
-#include "core/rewrite.h"
 #include "core/sort_order.h"
 #include "datafiles.h"
+#include "files/answer_rewrite.h"
 #include "files/open_file.h"
 #include "files/printer.h"
 #include "model/screen.h"
@@ -38,8 +38,8 @@ std::string screenBytes(std::string_view utf8);
 
 // One line as the table shows it: the start of each item, enough for a column, and its length.
 struct ViewRow {
-  std::array<std::string, kLineItems> items;
-  std::array<long long, kLineItems> lengths{};
+  std::array<std::string, kFieldCount> items;
+  std::array<long long, kFieldCount> lengths{};
   int itemCount = 0;
   bool record = true;   // ten items
   std::string problem;  // what check says of the line, or empty

@@ -42,4 +42,16 @@ Fault outOfMemory();
 // Quotes a name for a message the way every fault shows it: "name", its bytes as their glyphs.
 std::string quotedName(std::string_view name);
 
+// A name given on a command line, or text read from an input, as it goes into a message that is
+// written as bytes (quill's): control characters (C0, DEL, and C1 in UTF-8) as '?', so none
+// reaches a terminal; every other byte unchanged.
+std::string shownName(const std::string& name);
+
+// A Fault that refuses a change before anything was changed, and whose message says so: the
+// callers that add what became of a file to a Fault's message leave it as it is.
+class Refusal : public Fault {
+ public:
+  explicit Refusal(const std::string& message) : Fault(message) {}
+};
+
 }  // namespace quill

@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "files/block_scan.h"
+#include "model/record.h"
 
 namespace quill {
-
-// The items of one record line.
-inline constexpr int kLineItems = 10;
 
 // The lines that ItemScanner::skipPlainLines may go over: records of ten items, those ending in
 // CR LF alone when `crlfOnly`, and, when `field` is 0 to 9, only those whose item `field` is not

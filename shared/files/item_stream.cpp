@@ -57,9 +57,9 @@ int ItemStream::takeWhole(std::string* items, int count) {
     p = end + 1;
     ++taken;
   };
-  if (count == kLineItems) {
+  if (count == kFieldCount) {
     // A record at a time, as readRecord reads: the ten items with no loop to leave.
-    scanner_.takeEndsOf<kLineItems>(take);
+    scanner_.takeEndsOf<kFieldCount>(take);
   } else {
     scanner_.takeEnds([&](std::size_t end) {
       take(end);

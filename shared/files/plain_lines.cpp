@@ -106,7 +106,7 @@ template <Look kLook, bool kCrlf>
       const auto bit = static_cast<unsigned>(std::countr_zero(lf));
       // A line of nine commas has bytes before its LF, so the byte before the LF is the line's.
       const char* const lfAt = block + bit;
-      const bool kept = commas != kLineItems - 1 || mayHold || (kCrlf && lfAt[-1] != '\r');
+      const bool kept = commas != kFieldCount - 1 || mayHold || (kCrlf && lfAt[-1] != '\r');
       if (kept) return {static_cast<std::size_t>(line - data), lines};
       ++lines;
       line = lfAt + 1;
@@ -123,7 +123,7 @@ template <bool kCrlf>
                                                                std::size_t end,
                                                                const LinePass& rule,
                                                                ScanKind kind) {
-  if (rule.field < 0 || rule.field >= kLineItems) {
+  if (rule.field < 0 || rule.field >= kFieldCount) {
     return skipLines<Look::None, kCrlf>(data, from, end, rule, kind);
   }
   switch (rule.value.size()) {

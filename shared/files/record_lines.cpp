@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "files/answer_rules.h"
+
 namespace quill {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr int kPassWaitMost = 63;
 RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem)
     : scanner_(fd, "cannot read", std::move(name), kChunk),
       hold_(itemsWanted > 0),
-      want_(std::min(itemsWanted, kLineItems)),
+      want_(std::min(itemsWanted, kFieldCount)),
       maxItem_(maxItem) {}
 
 bool RecordLines::readMore(long long lineStart, bool holding) {
@@ -36,7 +38,7 @@ bool RecordLines::next(RecordLine& line) {
 
   // The line is held until it is known to be no record: an item over the bound, or ten commas.
   bool holding = hold_;
-  std::array<long long, kLineItems> commaAt{};  // of the commas that end the items wanted
+  std::array<long long, kFieldCount> commaAt{};  // of the commas that end the items wanted
   long long commas = 0;
   long long itemStart = line.offset;
   const auto measure = [&](long long itemEnd) {
@@ -51,7 +53,7 @@ bool RecordLines::next(RecordLine& line) {
     if (end == ItemScanner::kNoEnd) {
       // The line runs on past the bytes read.
       measure(scanner_.bytesRead());
-      if (commas >= kLineItems) holding = false;
+      if (commas >= kFieldCount) holding = false;
       if (readMore(line.offset, holding)) continue;
       // The end of the file ends the last line, which has no line end.
       lineEnd = scanner_.bytesRead();
@@ -74,7 +76,7 @@ bool RecordLines::next(RecordLine& line) {
   }
   line.itemCount = commas + 1;
   line.nextOffset = scanner_.base() + static_cast<long long>(pos_);
-  if (!holding || line.itemCount > kLineItems) return true;
+  if (!holding || line.itemCount > kFieldCount) return true;
 
   // The line's views: the items wanted end at the commas kept, the last one at the line end.
   const auto view = [this](long long from, long long to) {
@@ -91,7 +93,7 @@ bool RecordLines::next(RecordLine& line) {
     line.items[static_cast<std::size_t>(k)] = view(from, to);
     from = to + 1;
   }
-  if (stored == commas && stored < kLineItems) {
+  if (stored == commas && stored < kFieldCount) {
     line.items[static_cast<std::size_t>(stored)] = view(from, bytesEnd);
   }
   return true;
@@ -115,13 +117,6 @@ void RecordLines::pass(const LinePass& rule) {
   lineNumber_ += skipped.lines;
 }
 
-void splitItems(RecordLine& line) {
-  std::string_view rest = line.bytes;
-  for (std::size_t k = 0; k < kLineItems; ++k) {
-    const std::size_t comma = rest.find(',');
-    line.items[k] = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-}
+void splitItems(RecordLine& line) { line.items = splitRecordLine(line.bytes).items; }
 
 }  // namespace quill

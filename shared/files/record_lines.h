@@ -33,9 +33,9 @@ struct RecordLine {
   // splitItems gives the rest): valid when held.
   bool held = false;
   std::string_view bytes;
-  std::array<std::string_view, kLineItems> items;
+  std::array<std::string_view, kFieldCount> items;
   // True when the line is a record the readers take as one: ten items, each within the bound.
-  bool isRecord() const { return held && itemCount == kLineItems; }
+  bool isRecord() const { return held && itemCount == kFieldCount; }
 };
 
 class RecordLines {

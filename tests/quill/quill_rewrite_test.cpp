@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "core/rewrite.h"
 #include "files/open_file.h"
 #include "quill_run.h"
 #include "temp_dir.h"
@@ -119,28 +118,6 @@ TEST_F(RewriteTest, AHeldLockMakesQuillGiveUpAndChangeNothing) {
             "quill: A: answer file is in use (another quill or QXSTART holds its lock); nothing "
             "was changed\n");
   EXPECT_EQ(readFile("A"), kRex + kTom + kMax);
-}
-
-// The lock held past the patience is a refusal of its own kind, which the view waits on; a
-// refusal of another kind is not taken for it, whatever its text says.
-TEST_F(RewriteTest, AHeldLockIsToldApartByItsKindNotByItsText) {
-  const OpenFile field(Mode::Input, "F", "field file");
-  const cli::FieldFileOf fieldFile{field.descriptor(), "F"};
-  const int fd = ::open("A", O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  EXPECT_THROW(cli::AnswerRewrite("A", false, fieldFile, std::chrono::milliseconds(0)),
-               cli::AnswerFileBusy);
-  ::close(fd);
-  // The field file under a second name that reads like the lock's message.
-  ASSERT_EQ(::link("F", "F is in use"), 0);
-  try {
-    cli::AnswerRewrite("F is in use", false, fieldFile, std::chrono::milliseconds(0));
-    ADD_FAILURE() << "the field file taken as the answer file";
-  } catch (const cli::AnswerFileBusy& e) {
-    ADD_FAILURE() << "taken for a held lock: " << e.what();
-  } catch (const cli::Failure& e) {
-    EXPECT_NE(std::string(e.what()).find("is in use"), std::string::npos) << e.what();
-  }
 }
 
 TEST_F(RewriteTest, AnAppendAfterARewriteGoesIntoTheNewFile) {

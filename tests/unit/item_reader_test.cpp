@@ -156,7 +156,7 @@ TEST_P(RecordLinesTest, SplitsLinesAndItems) {
   writeFile("A", c.bytes);
   onEveryScan([&](ScanKind) {
     OpenFile file(Mode::Input, "A", "answer file");
-    RecordLines lines(file.descriptor(), "A", kLineItems, 8);
+    RecordLines lines(file.descriptor(), "A", kFieldCount, 8);
     RecordLine line;
     std::size_t n = 0;
     while (lines.next(line)) {
@@ -207,7 +207,7 @@ TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
   writeFile("A", bytes);
   onEveryScan([&](ScanKind) {
     OpenFile file(Mode::Input, "A", "answer file");
-    RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
+    RecordLines lines(file.descriptor(), "A", kFieldCount, kMaxItemBytes);
     RecordLine line;
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(lines.next(line));
@@ -229,7 +229,7 @@ std::string shown(const RecordLine& line) {
                      std::to_string(line.longItemOffset);
   if (line.held) {
     text += " held";
-    for (long long i = 0; i < line.itemCount && i < kLineItems; ++i) {
+    for (long long i = 0; i < line.itemCount && i < kFieldCount; ++i) {
       text += " [" + std::string(line.items[static_cast<std::size_t>(i)]) + "]";
     }
   }
@@ -246,9 +246,9 @@ bool passes(const RecordLine& line, const LinePass& rule) {
 // as the plain reading reads it, in the same order.
 ::testing::AssertionResult passKeepsWhatTheRuleKeepsOnce(const LinePass& rule) {
   OpenFile plainFile(Mode::Input, "A", "answer file");
-  RecordLines plain(plainFile.descriptor(), "A", kLineItems, kMaxItemBytes);
+  RecordLines plain(plainFile.descriptor(), "A", kFieldCount, kMaxItemBytes);
   OpenFile passingFile(Mode::Input, "A", "answer file");
-  RecordLines passing(passingFile.descriptor(), "A", kLineItems, kMaxItemBytes);
+  RecordLines passing(passingFile.descriptor(), "A", kFieldCount, kMaxItemBytes);
   RecordLine line;
   RecordLine other;
   for (;;) {
@@ -312,7 +312,7 @@ TEST(RecordLinesPass, PassesOverOnlyTheLinesTheRuleLetsPass) {
     writeFile("A", randomRecords(random, 30000, longest));
     EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = true, .field = -1, .value = {}}));
     EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = -1, .value = {}}));
-    for (int field = 0; field < kLineItems; ++field) {
+    for (int field = 0; field < kFieldCount; ++field) {
       for (const std::string& value : values) {
         EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = field, .value = value}))
             << "field " << field << " value [" << value << "] longest " << longest;
@@ -332,7 +332,7 @@ TEST(RecordLinesPass, GoesOverSoundRecordsAsFarAsTheyAreRead) {
   writeFile("A", text + "a,b,c,VALUE,e,f,g,h,i,j\r\n" + text);
   onEveryScan([&](ScanKind) {
     OpenFile file(Mode::Input, "A", "answer file");
-    RecordLines lines(file.descriptor(), "A", kLineItems, kMaxItemBytes);
+    RecordLines lines(file.descriptor(), "A", kFieldCount, kMaxItemBytes);
     RecordLine line;
     const LinePass rule{.crlfOnly = false, .field = 3, .value = "VALUE"};
     ASSERT_TRUE(lines.next(line));  // the first read
@@ -344,7 +344,7 @@ TEST(RecordLinesPass, GoesOverSoundRecordsAsFarAsTheyAreRead) {
     EXPECT_FALSE(lines.next(line));
     // A bound no bigger than the buffer: lines whole in it can be over the bound and are kept.
     OpenFile again(Mode::Input, "A", "answer file");
-    RecordLines bounded(again.descriptor(), "A", kLineItems, 8);
+    RecordLines bounded(again.descriptor(), "A", kFieldCount, 8);
     ASSERT_TRUE(bounded.next(line));
     bounded.pass(rule);
     ASSERT_TRUE(bounded.next(line));
@@ -379,7 +379,7 @@ TEST(ItemStream, TakesTheItemsOfEveryScanAsTheModelDoesAcrossReads) {
   const std::vector<std::string> expected = modelItems(text);
   onEveryScan([&](ScanKind) {
     // Ten at a time as readRecord reads, and counts that put records out of step.
-    for (const int count : {kLineItems, 1, 3, 7}) {
+    for (const int count : {kFieldCount, 1, 3, 7}) {
       SCOPED_TRACE(count);
       OpenFile file(Mode::Input, "A", "answer file");
       std::vector<std::string> items(static_cast<std::size_t>(count));

@@ -1,11 +1,11 @@
 // The pass and the copy that quill edit and quill remove share.
-#include "core/line_changes.h"
+#include "files/line_changes.h"
 
-#include "core/database.h"
-#include "core/failure.h"
-#include "core/safe_write.h"
+#include "base/fault.h"
+#include "files/checked_calls.h"
+#include "files/database.h"
 
-namespace quill::cli {
+namespace quill {
 
 void openSource(Source& source, const std::string& answerFile, bool dryRun, int fieldFd,
                 const std::string& fieldFile) {
@@ -33,9 +33,9 @@ void writeNew(AnswerRewrite& rewrite, const std::vector<Change>& changes, long l
 }
 
 void noSuchLine(const std::string& answerFile, long long line, long long count) {
-  throw Failure("the answer file \"" + shownName(answerFile) + "\" has no line " +
+  throw Refusal("the answer file \"" + shownName(answerFile) + "\" has no line " +
                 std::to_string(line) + ": it has " + std::to_string(count) + " line" +
                 (count == 1 ? "" : "s") + "; nothing was changed");
 }
 
-}  // namespace quill::cli
+}  // namespace quill

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "base/fault.h"
-#include "core/failure.h"
 #include "files/open_file.h"
 #include "files/temp_file.h"
 
-namespace quill::cli {
+namespace quill {
 
 // How long quill waits for the lock before it says the answer file is in use.
 inline constexpr std::chrono::milliseconds kLockPatience{5000};
@@ -26,9 +25,9 @@ struct FieldFileOf {
 };
 
 // The refusal when another quill or QXSTART holds the answer file's lock past the patience.
-class AnswerFileBusy : public Failure {
+class AnswerFileBusy : public Refusal {
  public:
-  using Failure::Failure;
+  using Refusal::Refusal;
 };
 
 class AnswerRewrite {
@@ -36,7 +35,7 @@ class AnswerRewrite {
   // Opens the answer file `name` (creating an empty one when `create` and it is missing, removed
   // again unless the rewrite is committed), locks it, refuses it where it is the field file or
   // its user could not append to it, removes the temporaries a stopped rewrite left beside it,
-  // and makes the new file. Throws Fault, Failure for a refusal, or AnswerFileBusy when the lock
+  // and makes the new file. Throws Fault, Refusal for a refusal, or AnswerFileBusy when the lock
   // is not had within `patience`; each says that nothing was changed.
   AnswerRewrite(const std::string& name, bool create, const FieldFileOf& field,
                 std::chrono::milliseconds patience = kLockPatience);
@@ -78,4 +77,4 @@ class AnswerRewrite {
 // The Fault `fault` with what became of the answer file after it: "; nothing was changed".
 Fault unchanged(const std::exception& fault);
 
-}  // namespace quill::cli
+}  // namespace quill

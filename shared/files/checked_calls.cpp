@@ -1,5 +1,5 @@
 // Looped system calls for the all-or-nothing writes, through the file calls a test can fail.
-#include "core/safe_write.h"
+#include "files/checked_calls.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "files/file_calls.h"
 #include "files/folders.h"
 
-namespace quill::cli {
+namespace quill {
 
 Fault endedEarly(const std::string& name) {
   return Fault("cannot read " + quotedName(name) + ": it ended early");
@@ -109,4 +109,4 @@ void copyRange(int in, long long from, long long length, int out, const std::str
   }
 }
 
-}  // namespace quill::cli
+}  // namespace quill

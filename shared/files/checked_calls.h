@@ -11,7 +11,7 @@
 
 #include "base/fault.h"
 
-namespace quill::cli {
+namespace quill {
 
 // Writes all of `data` (EINTR retried, short writes finished). Throws Fault naming `name`.
 void writeAll(int fd, std::string_view data, const std::string& name);
@@ -39,4 +39,4 @@ std::size_t readAt(int fd, char* data, std::size_t size, long long offset,
 void copyRange(int in, long long from, long long length, int out, const std::string& inName,
                const std::string& outName);
 
-}  // namespace quill::cli
+}  // namespace quill

@@ -1,6 +1,6 @@
 // AnswerRewrite: the lock (flock, the one QXSTART takes for each append), the check that the
 // locked file is still the file of that name, the new file and its rename, the backup.
-#include "core/rewrite.h"
+#include "files/answer_rewrite.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,15 +13,14 @@
 #include "base/fault.h"
 #include "base/open_flags.h"
 #include "base/owned_fd.h"
-#include "core/database.h"
-#include "core/failure.h"
-#include "core/records.h"
-#include "core/safe_write.h"
-#include "core/temporaries.h"
+#include "files/answer_rules.h"
+#include "files/checked_calls.h"
+#include "files/database.h"
 #include "files/file_calls.h"
 #include "files/same_file.h"
+#include "files/temporaries.h"
 
-namespace quill::cli {
+namespace quill {
 namespace {
 
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
@@ -47,6 +46,9 @@ AnswerRewrite::AnswerRewrite(const std::string& name, bool create, const FieldFi
     refuseUnwritable();
     removeStaleTemporaries(field.fd);
     makeNewFile();
+  } catch (const Refusal&) {
+    abandon();
+    throw;
   } catch (const Fault& e) {
     abandon();
     throw unchanged(e);
@@ -97,7 +99,7 @@ void AnswerRewrite::refuseUnwritable() const {
       openForWriting(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | kOpenBaseFlags));
   if (!probe) {
     const int err = errno;
-    throw Failure(std::string("cannot rewrite answer file ") + quotedName(name_) + ": " +
+    throw Refusal(std::string("cannot rewrite answer file ") + quotedName(name_) + ": " +
                   reasonOf(err) + " (QXSTART could not append to it either); nothing was changed");
   }
 }
@@ -192,4 +194,4 @@ void AnswerRewrite::keepBackup() {
   copy.commitAs(backupName);
 }
 
-}  // namespace quill::cli
+}  // namespace quill

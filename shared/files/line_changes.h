@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/rewrite.h"
+#include "files/answer_rewrite.h"
 #include "files/open_file.h"
 
-namespace quill::cli {
+namespace quill {
 
 // The options both rewrites have.
 struct RewriteOptions {
@@ -44,4 +44,4 @@ void writeNew(AnswerRewrite& rewrite, const std::vector<Change>& changes, long l
 // The refusal of a line number past the file's end.
 [[noreturn]] void noSuchLine(const std::string& answerFile, long long line, long long count);
 
-}  // namespace quill::cli
+}  // namespace quill

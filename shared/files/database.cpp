@@ -1,12 +1,12 @@
 // Opening a database: the field names through the item reader, the answer file beside them.
-#include "core/database.h"
+#include "files/database.h"
 
 #include <sys/stat.h>
 
-#include "core/failure.h"
+#include "base/fault.h"
 #include "files/same_file.h"
 
-namespace quill::cli {
+namespace quill {
 
 FieldNames readNames(OpenFile& field) {
   FieldNames names;
@@ -19,7 +19,7 @@ void requireTwoFiles(int fieldFd, int answerFd, const std::string& fieldFile,
   struct stat a {};
   struct stat b {};
   if (::fstat(fieldFd, &a) == 0 && ::fstat(answerFd, &b) == 0 && sameFile(a, b)) {
-    throw Failure("the answer file \"" + shownName(answerFile) + "\" is the field file \"" +
+    throw Refusal("the answer file \"" + shownName(answerFile) + "\" is the field file \"" +
                   shownName(fieldFile) + "\"");
   }
 }
@@ -35,4 +35,4 @@ Database openDatabase(const std::string& fieldFile, const std::string& answerFil
   return db;
 }
 
-}  // namespace quill::cli
+}  // namespace quill

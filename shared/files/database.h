@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "datafiles.h"
 #include "files/open_file.h"
+#include "model/record.h"
 
-namespace quill::cli {
+namespace quill {
 
 // Reads the ten field names from the open field file, as the screens read them. Throws Fault.
 FieldNames readNames(OpenFile& field);
@@ -22,11 +22,11 @@ struct Database {
 };
 
 // Opens both files; the answer file must be a regular file other than the field file. Throws
-// Fault or Failure.
+// Fault, or Refusal for two names of one file.
 Database openDatabase(const std::string& fieldFile, const std::string& answerFile);
 
-// Throws Failure when the two open descriptors are one file.
+// Throws Refusal when the two open descriptors are one file.
 void requireTwoFiles(int fieldFd, int answerFd, const std::string& fieldFile,
                      const std::string& answerFile);
 
-}  // namespace quill::cli
+}  // namespace quill

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill::cli {
+namespace quill {
 
 inline constexpr const char* kNewPurpose = "new";
 inline constexpr const char* kBackupPurpose = "backup";
@@ -19,4 +19,4 @@ inline constexpr const char* kSortPurpose = "sort";
 // order.
 std::vector<std::string> temporariesBeside(const std::string& path);
 
-}  // namespace quill::cli
+}  // namespace quill

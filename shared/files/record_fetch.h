@@ -3,24 +3,30 @@
 // bounded size, then handed on in the batch's order.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/record_sort.h"
+namespace quill {
 
-namespace quill::cli {
+// Where a record line lies in the answer file.
+struct LinePlace {
+  long long line = 0;
+  long long offset = 0;    // of the line's first byte
+  std::size_t length = 0;  // of the line without its line end
+};
 
 class RecordFetcher {
  public:
   // `each` gets every record given to add, in that order, with its line's bytes. `budget` bounds
   // the bytes of lines held at once (a longer line is held alone).
   RecordFetcher(int fd, std::string name, std::size_t budget,
-                std::function<void(const SortedRecord&, std::string_view)> each);
+                std::function<void(const LinePlace&, std::string_view)> each);
 
   // Throws Fault on a failed read.
-  void add(const SortedRecord& record);
+  void add(const LinePlace& record);
   // Hands on what is left.
   void finish();
 
@@ -30,12 +36,12 @@ class RecordFetcher {
   int fd_;
   std::string name_;
   std::size_t budget_;
-  std::function<void(const SortedRecord&, std::string_view)> each_;
-  std::vector<SortedRecord> batch_;
+  std::function<void(const LinePlace&, std::string_view)> each_;
+  std::vector<LinePlace> batch_;
   std::size_t batchBytes_ = 0;
   std::vector<std::size_t> at_;  // where each record of the batch is in held_
   std::string held_;
   std::string chunk_;
 };
 
-}  // namespace quill::cli
+}  // namespace quill

@@ -1,5 +1,5 @@
 // Finding the temporaries of an answer file in its folder.
-#include "core/temporaries.h"
+#include "files/temporaries.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include "files/folders.h"
 #include "files/temp_file.h"
 
-namespace quill::cli {
+namespace quill {
 namespace {
 
 // mkostemp's six characters: letters and digits.
@@ -46,4 +46,4 @@ std::vector<std::string> temporariesBeside(const std::string& path) {
   return found;
 }
 
-}  // namespace quill::cli
+}  // namespace quill

@@ -1,5 +1,5 @@
 // Fetching record lines a batch at a time, in file order.
-#include "core/record_fetch.h"
+#include "files/record_fetch.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <numeric>
 
 #include "base/fault.h"
-#include "core/safe_write.h"
+#include "files/checked_calls.h"
 
-namespace quill::cli {
+namespace quill {
 namespace {
 
 constexpr long long kChunk = 1 << 20;
@@ -18,10 +18,10 @@ constexpr long long kChunk = 1 << 20;
 }  // namespace
 
 RecordFetcher::RecordFetcher(int fd, std::string name, std::size_t budget,
-                             std::function<void(const SortedRecord&, std::string_view)> each)
+                             std::function<void(const LinePlace&, std::string_view)> each)
     : fd_(fd), name_(std::move(name)), budget_(budget), each_(std::move(each)) {}
 
-void RecordFetcher::add(const SortedRecord& record) {
+void RecordFetcher::add(const LinePlace& record) {
   if (!batch_.empty() && batchBytes_ + record.length > budget_) fetchBatch();
   batch_.push_back(record);
   batchBytes_ += record.length;
@@ -42,13 +42,13 @@ void RecordFetcher::fetchBatch() {
   long long chunkStart = 0;
   long long chunkEnd = 0;  // the bytes of chunk_ are [chunkStart, chunkEnd) of the file
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const SortedRecord& r = batch_[order[k]];
+    const LinePlace& r = batch_[order[k]];
     const long long end = r.offset + static_cast<long long>(r.length);
     if (r.offset < chunkStart || end > chunkEnd) {
       // One read from this line to the last line of the batch within a chunk's length of it.
       long long readEnd = end;
       for (std::size_t j = k + 1; j < order.size(); ++j) {
-        const SortedRecord& next = batch_[order[j]];
+        const LinePlace& next = batch_[order[j]];
         const long long nextEnd = next.offset + static_cast<long long>(next.length);
         if (nextEnd - r.offset > kChunk) break;
         readEnd = nextEnd;
@@ -56,7 +56,7 @@ void RecordFetcher::fetchBatch() {
       chunk_.resize(static_cast<std::size_t>(readEnd - r.offset));
       if (readAt(fd_, chunk_.data(), chunk_.size(), r.offset, "cannot read", name_) <
           chunk_.size()) {
-        throw Fault("the answer file \"" + name_ + "\" became shorter meanwhile");
+        throw Fault("the answer file " + quotedName(name_) + " became shorter meanwhile");
       }
       chunkStart = r.offset;
       chunkEnd = readEnd;
@@ -71,4 +71,4 @@ void RecordFetcher::fetchBatch() {
   batchBytes_ = 0;
 }
 
-}  // namespace quill::cli
+}  // namespace quill
