@@ -47,15 +47,39 @@ class Input {
   OwnedFd file_;  // none for standard input
 };
 
+// A name as UTF-8, or false for bytes of another encoding.
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (!lossless::decodeUtf8(text, i)) return false;
+  }
+  return true;
+}
+
+constexpr const char* kEncodingAdvice =
+    "give the input's encoding with --encoding, such as --encoding windows-1252";
+
+// The option that names the delimiter `c`, as a user types it.
+std::string delimiterOption(char c) {
+  if (c == '\t') return "--delimiter tab";
+  return std::string("--delimiter '") + c + "'";
+}
+
 // Places each value of a row in its field: by position (no header), by the header's names, or
-// by the keys of each JSON object.
+// by the keys of each JSON object. find's LINE column (key) is left out.
 class Columns {
  public:
-  Columns(const FieldNames& names, Format format, bool noHeader, bool ignoreExtra)
+  Columns(const FieldNames& names, Format format, bool noHeader, bool ignoreExtra, char delimiter)
       : fields_(names),
+        names_(headerNames(names)),
         json_(format == Format::Jsonl),
+        csv_(format == Format::Csv),
+        delimiter_(delimiter),
         byPosition_(noHeader),
-        ignoreExtra_(ignoreExtra) {}
+        ignoreExtra_(ignoreExtra) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+      if (names_[i] == kLine) fieldNamedLine_ = i;
+    }
+  }
 
   bool readsHeader() const { return !byPosition_ && !json_; }
 
@@ -63,8 +87,22 @@ class Columns {
   void header(const RowReader& reader, const std::vector<std::string>& names) {
     headerFields_.assign(names.size(), std::nullopt);
     identity_ = names.size() <= kFieldCount;
+    delimiterHint_ = otherDelimiterNaming(names);
+    const auto lines = std::count(names.begin(), names.end(), std::string(kLine));
+    bool findsLineLeft = false;
     std::array<std::optional<std::size_t>, kFieldCount> columnOf{};
     for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!reader.decoded() && !isUtf8(names[i])) {
+        throw placedFailure(reader.name(), reader.line(),
+                            "column " + std::to_string(i + 1) + " of the header is not UTF-8 (" +
+                                kEncodingAdvice + "); nothing was imported");
+      }
+      // find writes LINE first; a field of that name comes after it.
+      if (names[i] == kLine && !findsLineLeft && (!fieldNamedLine_ || lines > 1)) {
+        findsLineLeft = true;
+        identity_ = false;
+        continue;
+      }
       const auto m = matchOrRefuse(reader, names[i], i);
       if (!m) {
         identity_ = false;
@@ -79,6 +117,13 @@ class Columns {
       columnOf[*m] = i;
       headerFields_[i] = m;
       identity_ = identity_ && *m == i;
+    }
+    if (std::none_of(headerFields_.begin(), headerFields_.end(),
+                     [](const auto& f) { return f.has_value(); })) {
+      throw placedFailure(reader.name(), reader.line(),
+                          "no column of the header names a field (" + fields_.listed(false) + ")" +
+                              (delimiterHint_.empty() ? "" : "; " + delimiterHint_) +
+                              "; nothing was imported");
     }
   }
 
@@ -96,19 +141,19 @@ class Columns {
              const std::vector<std::string>& keys, std::vector<std::optional<std::size_t>>& out) {
     out.assign(values.size(), std::nullopt);
     if (json_ && !byPosition_) return placeKeys(reader, keys, out);
-    const bool positional = byPosition_ || identity_;
-    const std::size_t named = positional ? 0 : headerFields_.size();
-    if (positional && values.size() > kFieldCount) {
+    if (byPosition_ && values.size() > kFieldCount) {
       throw placedFailure(reader.name(), reader.line(),
                           std::string(json_ ? "an object" : "a row") + " of more than " +
                               std::to_string(kFieldCount) +
                               " values; a record has ten answers; nothing was imported");
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (positional) {
+      if (byPosition_) {
         out[i] = i;
-      } else if (i < named) {
+      } else if (i < headerFields_.size()) {
         out[i] = headerFields_[i];
+      } else if (identity_ && i < kFieldCount && names_[i].empty()) {
+        out[i] = i;  // a field of no name, which export's header names by an empty column
       } else if (!ignoreExtra_) {
         throw placedFailure(reader.name(), reader.line(),
                             "column " + std::to_string(i + 1) +
@@ -119,6 +164,38 @@ class Columns {
   }
 
  private:
+  static constexpr const char* kLine = "LINE";
+
+  // When the header, split at another common delimiter, names more fields than it does: the
+  // advice to give that delimiter. Empty otherwise.
+  std::string otherDelimiterNaming(const std::vector<std::string>& names) const {
+    if (!csv_) return "";
+    std::string line;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) line += delimiter_;
+      line += names[i];
+    }
+    const auto named = [&](char delimiter) {
+      std::size_t count = 0;
+      std::size_t position = 0;
+      for (std::size_t at = 0; at <= line.size(); ++position) {
+        const std::size_t end = std::min(line.find(delimiter, at), line.size());
+        if (fields_.match(std::string_view(line).substr(at, end - at), position).field) ++count;
+        at = end + 1;
+      }
+      return std::pair{count, position};
+    };
+    const std::size_t now = named(delimiter_).first;
+    for (const char other : {';', '\t', '|', ','}) {
+      if (other == delimiter_) continue;
+      const auto [count, columns] = named(other);
+      if (columns > 1 && count > now && count * 2 > columns) {
+        return "with " + delimiterOption(other) + " its columns name fields";
+      }
+    }
+    return "";
+  }
+
   // The field `name` names, or none when --ignore-extra leaves it out. Throws Failure. `column`
   // is the number of a header's column, or none for a key.
   std::optional<std::size_t> matchOrRefuse(const RowReader& reader, const std::string& name,
@@ -140,12 +217,13 @@ class Columns {
                               " (their names differ only in case or blanks); give the exact "
                               "name; nothing was imported");
     }
-    if (ignoreExtra_) return std::nullopt;
+    if (ignoreExtra_ && delimiterHint_.empty()) return std::nullopt;
     const bool unnamed = !json_ && foldedName(name).empty();
-    throw placedFailure(reader.name(), reader.line(),
-                        subject + (unnamed ? " has no name (" : " names no field (") +
-                            fields_.listed(json_) +
-                            "; or use --ignore-extra); nothing was imported");
+    throw placedFailure(
+        reader.name(), reader.line(),
+        subject + (unnamed ? " has no name (" : " names no field (") + fields_.listed(json_) +
+            (delimiterHint_.empty() ? "; or use --ignore-extra)" : "); " + delimiterHint_) +
+            "; nothing was imported");
   }
 
   void placeKeys(const RowReader& reader, const std::vector<std::string>& keys,
@@ -153,9 +231,16 @@ class Columns {
     if (keys != lastKeys_) {
       lastKeys_ = keys;
       lastFields_.assign(keys.size(), std::nullopt);
+      // find's key LINE; a field named so is then "FIELD n".
+      const bool findsLine =
+          !fieldNamedLine_ ||
+          std::find(keys.begin(), keys.end(), "FIELD " + std::to_string(*fieldNamedLine_ + 1)) !=
+              keys.end();
       std::array<std::optional<std::size_t>, kFieldCount> keyOf{};
+      bool any = false;
       for (std::size_t i = 0; i < keys.size(); ++i) {
         try {
+          if (keys[i] == kLine && findsLine) continue;
           const auto m = matchOrRefuse(reader, keys[i], i);
           if (!m) continue;
           if (keyOf[*m]) {
@@ -169,21 +254,33 @@ class Columns {
           }
           keyOf[*m] = i;
           lastFields_[i] = m;
+          any = true;
         } catch (...) {
           lastKeys_.clear();  // the next row's keys are placed afresh
           throw;
         }
+      }
+      if (!any && !keys.empty()) {
+        lastKeys_.clear();
+        throw placedFailure(reader.name(), reader.line(),
+                            "no key of the object names a field (" + fields_.listed(true) +
+                                "); nothing was imported");
       }
     }
     out = lastFields_;
   }
 
   FieldColumns fields_;
+  std::array<std::string, kFieldCount> names_;  // as a header names them
   bool json_;
+  bool csv_;
+  char delimiter_;
   bool byPosition_;
   bool ignoreExtra_;
+  std::optional<std::size_t> fieldNamedLine_;
+  std::string delimiterHint_;
   std::vector<std::optional<std::size_t>> headerFields_;
-  bool identity_ = false;  // the header is the field names in order (columns after go by place)
+  bool identity_ = false;  // the header is the field names in order
   std::vector<std::string> lastKeys_;
   std::vector<std::optional<std::size_t>> lastFields_;
 };
@@ -212,14 +309,17 @@ void appendRecordLine(std::string& out, const RowReader& reader, Columns& column
       return "column " + std::to_string(i + 1) + " (field " + std::to_string(field + 1) + "): ";
     };
     auto refusal = lossless::appendBytes(answer, values[i]);
-    if (refusal && !refusal->notUtf8 && rules.substitutes.any()) {
+    if (refusal && !refusal->notUtf8) {
+      // Composed as NFC first: a letter and its separate accent may be one the table has.
       answer.clear();
       refusal = appendSubstituted(answer, values[i], rules.substitutes, rules.replaced);
     }
     if (refusal) {
-      throw placedFailure(reader.name(), reader.line(),
-                          column() + "character " + std::to_string(refusal->character) + ": " +
-                              refusal->reason + "; nothing was imported");
+      const bool advise = refusal->notUtf8 && !reader.decoded();
+      throw placedFailure(
+          reader.name(), reader.line(),
+          column() + "character " + std::to_string(refusal->character) + ": " + refusal->reason +
+              (advise ? std::string(" (") + kEncodingAdvice + ")" : "") + "; nothing was imported");
     }
     if (rules.comma) {
       for (char& c : answer) {
@@ -278,16 +378,45 @@ struct ImportOptions {
   bool translit = false;
   std::string replace;
   std::string comma;
+  std::string delimiter;
+  std::string encoding;
+  CLI::Option* delimiterOption = nullptr;
   CLI::Option* replaceOption = nullptr;
   CLI::Option* commaOption = nullptr;
 };
+
+// The delimiter and the encoding of the input. Throws Failure.
+ReadOptions readOptions(const ImportOptions& options, Format format) {
+  ReadOptions read;
+  if (options.delimiterOption->count() > 0) {
+    const std::string& d = options.delimiter;
+    const std::string what = "--delimiter \"" + shownName(d) + "\"";
+    if (format != Format::Csv) throw Failure(what + ": a delimiter is for CSV (--format csv)");
+    if (d == "tab" || d == "\\t" || d == "\t") {
+      read.delimiter = '\t';
+    } else if (d.size() == 1 && d[0] != '"' && d[0] != '\r' && d[0] != '\n' &&
+               static_cast<unsigned char>(d[0]) < 0x80) {
+      read.delimiter = d[0];
+    } else {
+      throw Failure(what + ": give one ASCII character (not a quote or line end), or tab");
+    }
+  }
+  std::string folded;
+  for (const char c : options.encoding) {
+    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (folded != "utf8") read.encoding = options.encoding;
+  return read;
+}
 
 int runImport(const ImportOptions& options) {
   const std::string& fieldFile = options.files.fieldFile;
   const std::string& answerFile = options.files.answerFile;
   OpenFile field(Mode::Input, fieldFile, "field file");
   const FieldNames names = readNames(field);
-  const Format format = formatNamed(options.format);
+  // json is an array of objects or JSON Lines, as its first byte says; so is jsonl.
+  const Format format = formatNamed(options.format == "json" ? "jsonl" : options.format);
+  const ReadOptions read = readOptions(options, format);
   TextRules rules;
   rules.substitutes.translit = options.translit;
   if (options.replaceOption->count() > 0) {
@@ -313,8 +442,8 @@ int runImport(const ImportOptions& options) {
   unchangedOnFault([&] { scratch = TempFile::beside(resolvedPath(answerFile), kImportPurpose); });
   scratch.removeName();
 
-  RowReader reader(format, input.fd(), input.name());
-  Columns columns(names, format, options.noHeader, options.ignoreExtra);
+  RowReader reader(format, input.fd(), input.name(), read);
+  Columns columns(names, format, options.noHeader, options.ignoreExtra, read.delimiter);
   std::vector<std::string> values;
   std::vector<std::string> keys;
   if (columns.readsHeader() && reader.next(values, keys)) columns.header(reader, values);
@@ -378,7 +507,15 @@ Command addImport(CLI::App& app) {
       app, "import", "Add rows (as export writes) as records, all or nothing", options->common);
   addDatabaseArguments(sub, options->files);
   sub->add_option("FILE", options->input, "The rows; - (default) for standard input");
-  addFormatOption(sub, options->format, "csv (default), tsv, tsv-escaped or jsonl", true);
+  static const std::vector<std::string> kFormats = {"csv", "tsv", "tsv-escaped", "jsonl", "json"};
+  sub->add_option("--format", options->format, "csv (default), tsv, tsv-escaped, jsonl or json")
+      ->transform(CLI::IsMember(kFormats, CLI::ignore_case));
+  options->delimiterOption = sub->add_option("--delimiter", options->delimiter,
+                                             "CSV's delimiter (,): such as ; or | or tab");
+  options->delimiterOption->type_name("CHAR");
+  sub->add_option("--encoding", options->encoding,
+                  "The input's encoding (UTF-8), as iconv names it")
+      ->type_name("NAME");
   sub->add_flag("--no-header", options->noHeader,
                 "No header row: values by position (jsonl: in key order)");
   sub->add_flag("--ignore-extra", options->ignoreExtra,

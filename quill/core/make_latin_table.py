@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes latin_table.cpp: the canonical decompositions of the Latin letters into a letter and one
 # combining mark (Latin-1 to Latin Extended-B, Latin Extended Additional), and the combining
-# classes of the marks U+0300 to U+036F, from Python's Unicode database.
+# classes of the marks U+0300 to U+036F, and the singletons that NFC maps to another character
+# (U+2126 OHM SIGN is U+03A9, U+212A KELVIN SIGN is K), from Python's Unicode database.
 # Run: python3 make_latin_table.py > latin_table.cpp
 import unicodedata as u
 
@@ -34,6 +35,27 @@ print(line)
 print("};")
 print("// clang-format on")
 print("const std::size_t kDecompositionCount = sizeof kDecompositions / sizeof kDecompositions[0];")
+print()
+singles = []
+for cp in range(0x80, 0x10000):
+    if 0xD800 <= cp < 0xE000:
+        continue
+    n = u.normalize("NFC", chr(cp))
+    if len(n) == 1 and n != chr(cp):
+        singles.append((cp, ord(n)))
+print("// clang-format off")
+print("const Singleton kSingletons[] = {")
+line = "   "
+for cp, to in singles:
+    item = " {0x%04X, 0x%04X}," % (cp, to)
+    if len(line) + len(item) > 99:
+        print(line)
+        line = "   "
+    line += item
+print(line)
+print("};")
+print("// clang-format on")
+print("const std::size_t kSingletonCount = sizeof kSingletons / sizeof kSingletons[0];")
 print()
 print("int combiningClass(char32_t ch) {")
 print("  if (ch < 0x0300 || ch > 0x036F) return 0;")

@@ -9,6 +9,7 @@
 
 #include "base/fault.h"
 #include "core/failure.h"
+#include "core/field_columns.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
 
@@ -37,18 +38,50 @@ std::string hexByte(int c) {
 
 }  // namespace
 
-RowReader::RowReader(Format format, int fd, std::string name)
-    : format_(format), fd_(fd), name_(std::move(name)), buffer_(1 << 16) {
+RowReader::RowReader(Format format, int fd, std::string name, const ReadOptions& options)
+    : format_(format), fd_(fd), name_(std::move(name)), options_(options), buffer_(1 << 16) {
+  if (!options_.encoding.empty()) {
+    decoder_ = std::make_unique<InputDecoder>(options_.encoding);
+  }
   // The first three bytes, however the input delivers them, for the byte-order mark.
   while (!eof_ && end_ < 3) readMore();
-  if (end_ >= 3 && static_cast<unsigned char>(buffer_[0]) == 0xEF &&
-      static_cast<unsigned char>(buffer_[1]) == 0xBB &&
-      static_cast<unsigned char>(buffer_[2]) == 0xBF) {
-    pos_ = 3;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
+  if (!decoder_ && end_ >= 2 &&
+      ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+    // UTF-16, which its mark tells apart from any text of one byte a character.
+    decoder_ = std::make_unique<InputDecoder>("UTF-16");
+    decoder_->take(buffer_.data(), end_);
+    rawEof_ = eof_;
+    eof_ = false;
+    end_ = 0;
+    while (!eof_ && end_ < 3) readMore();
   }
+  if (end_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
 }
 
 void RowReader::readMore() {
+  if (decoder_) {
+    char raw[1 << 14];
+    for (;;) {
+      if (decoder_->pending() || rawEof_) {
+        const std::size_t n =
+            decoder_->decode(buffer_.data() + end_, buffer_.size() - end_, rawEof_, name_);
+        end_ += n;
+        if (n > 0) return;
+        if (rawEof_) {
+          eof_ = true;
+          return;
+        }
+      }
+      const ssize_t n = ::read(fd_, raw, sizeof raw);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw systemFault("cannot read", name_, errno);
+      }
+      if (n == 0) rawEof_ = true;
+      decoder_->take(raw, static_cast<std::size_t>(n));
+    }
+  }
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0) {
@@ -123,7 +156,7 @@ bool RowReader::next(std::vector<std::string>& values, std::vector<std::string>&
   rowBytes_ = 0;
   switch (format_) {
     case Format::Csv:
-      return nextDelimited(values, ',', true, false);
+      return nextDelimited(values, options_.delimiter, true, false);
     case Format::Tsv:
       return nextDelimited(values, '\t', false, false);
     case Format::TsvEscaped:
@@ -206,14 +239,22 @@ bool RowReader::nextDelimited(std::vector<std::string>& values, char separator, 
 }
 
 void RowReader::skipJsonBlanks() {
-  for (int c = peek(); c == ' ' || c == '\t' || c == '\r'; c = peek()) get();
+  const bool lineEnds = jsonShape_ == JsonShape::Array;
+  for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || (lineEnds && c == '\n'); c = peek()) {
+    get();
+  }
 }
 
 // The rest of a UTF-8 sequence whose first byte `lead` has been read: RFC 3629's well-formed
 // sequences only (no overlong form, no surrogate, nothing past U+10FFFF).
 void RowReader::jsonUtf8(std::string& out, int lead, const char* what) {
   const long long at = lineByte_;
-  const auto bad = [&] { refuseAt(at, std::string("a ") + what + " that is not UTF-8"); };
+  const auto bad = [&] {
+    refuseAt(at, std::string("a ") + what + " that is not UTF-8" +
+                     (decoder_ ? ""
+                               : " (give the input's encoding with --encoding, such as "
+                                 "--encoding windows-1252)"));
+  };
   int length = 0;
   int least = 0x80;
   int most = 0xBF;
@@ -316,68 +357,147 @@ void RowReader::jsonString(std::string& out, const char* what) {
   }
 }
 
-// A number as RFC 8259 writes it: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-void RowReader::jsonNumber(std::string& out) {
+// A number as RFC 8259 writes it, -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?, and
+// as common writers also do: without the digits before or after the point (.5, -.5, 1.).
+void RowReader::jsonNumber(std::string& out, const std::string& key) {
   const long long at = lineByte_ + 1;
-  const auto bad = [&] { refuseAt(at, "a number that is not JSON"); };
+  const auto bad = [&] {
+    refuseAt(at,
+             "the value of key \"" + shownInputName(key) + "\" is a number that is not valid JSON");
+  };
   const auto digits = [&] {
-    if (!isDigit(peek())) bad();
-    while (isDigit(peek())) addChar(out, get());
+    std::size_t n = 0;
+    for (; isDigit(peek()); ++n) addChar(out, get());
+    return n;
   };
   if (peek() == '-') addChar(out, get());
+  std::size_t whole = 0;
   if (peek() == '0') {
     addChar(out, get());
+    whole = 1;
   } else {
-    digits();
+    whole = digits();
   }
+  std::size_t fraction = 0;
   if (peek() == '.') {
     addChar(out, get());
-    digits();
+    fraction = digits();
   }
+  if (whole == 0 && fraction == 0) bad();
   if (peek() == 'e' || peek() == 'E') {
     addChar(out, get());
     if (peek() == '+' || peek() == '-') addChar(out, get());
-    digits();
+    if (digits() == 0) bad();
   }
   const int c = peek();
   if (isDigit(c) || c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) bad();
 }
 
-void RowReader::jsonWord(std::string& out, const char* word) {
+void RowReader::jsonWord(std::string& out, const char* word, const std::string& key) {
   const long long at = lineByte_ + 1;
+  const auto bad = [&] {
+    refuseAt(at, "the value of key \"" + shownInputName(key) +
+                     "\" is not valid JSON (a string, number, true, false or null)");
+  };
   for (const char* w = word; *w; ++w) {
-    if (get() != static_cast<unsigned char>(*w)) {
-      refuseAt(at, "a value that is not JSON (a string, number, true, false or null)");
-    }
+    if (get() != static_cast<unsigned char>(*w)) bad();
   }
   const int c = peek();
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)) {
-    refuseAt(at, "a value that is not JSON (a string, number, true, false or null)");
-  }
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)) bad();
   if (word[0] != 'n') out = word;  // null is an empty value
 }
 
-void RowReader::jsonValue(std::string& out, std::size_t key) {
+void RowReader::jsonValue(std::string& out, const std::string& key) {
   const int c = peek();
+  const std::string named = "the value of key \"" + shownInputName(key) + "\"";
   if (c == '"') {
     jsonString(out, "string");
-  } else if (c == '-' || isDigit(c)) {
-    jsonNumber(out);
+  } else if (c == '-' || c == '.' || isDigit(c)) {
+    jsonNumber(out, key);
   } else if (c == 't') {
-    jsonWord(out, "true");
+    jsonWord(out, "true", key);
   } else if (c == 'f') {
-    jsonWord(out, "false");
+    jsonWord(out, "false", key);
   } else if (c == 'n') {
-    jsonWord(out, "null");
+    jsonWord(out, "null", key);
   } else if (c == '{' || c == '[') {
-    refuse("the value of key " + std::to_string(key) + " is " +
-           (c == '{' ? "an object" : "an array") + "; an answer is one string or number");
+    refuse(named + " is " + (c == '{' ? "an object" : "an array") +
+           "; an answer is one string or number");
   } else {
-    refuse("the value of key " + std::to_string(key) + " is not a string");
+    refuseAt(lineByte_ + 1, named + " is not valid JSON (a string, number, true, false or null)");
   }
 }
 
+void RowReader::jsonObject(std::vector<std::string>& values, std::vector<std::string>& keys) {
+  const bool lines = jsonShape_ == JsonShape::Lines;
+  if (get() != '{') {
+    refuse(lines ? "a line is not a JSON object" : "an element of the array is not a JSON object");
+  }
+  skipJsonBlanks();
+  if (peek() == '}') {
+    get();
+    return;
+  }
+  for (;;) {
+    skipJsonBlanks();
+    std::string& key = newValue(keys, "keys");
+    jsonString(key, "key");
+    skipJsonBlanks();
+    if (get() != ':') refuse("key \"" + shownInputName(key) + "\" without ':' after it");
+    skipJsonBlanks();
+    jsonValue(values.emplace_back(), key);
+    skipJsonBlanks();
+    const int c = get();
+    if (c == '}') return;
+    if (c != ',') {
+      refuse(lines ? "an object must end on its line with '}'"
+                   : "after the value of key \"" + shownInputName(key) + "\", no ',' or '}'");
+    }
+  }
+}
+
+bool RowReader::nextArrayElement() {
+  skipJsonBlanks();
+  rowLine_ = lineNow_;
+  int c = peek();
+  if (c == ']') {
+    get();
+    jsonShape_ = JsonShape::ArrayEnded;
+    for (c = get(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = get()) {
+    }
+    rowLine_ = lineNow_;
+    if (c >= 0) refuse("text after the array's ']'");
+    return false;
+  }
+  if (arrayElements_ > 0) {
+    if (c != ',') refuse(c < 0 ? "the array has no ']' at its end" : "no ',' between two objects");
+    get();
+    skipJsonBlanks();
+    rowLine_ = lineNow_;
+    c = peek();
+  }
+  if (c < 0) refuse("the array has no ']' at its end");
+  ++arrayElements_;
+  return true;
+}
+
 bool RowReader::nextJson(std::vector<std::string>& values, std::vector<std::string>& keys) {
+  if (jsonShape_ == JsonShape::Unknown) {
+    // An array of objects, or JSON Lines: the first byte after blanks and line ends says.
+    for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = peek()) get();
+    if (peek() == '[') {
+      get();
+      jsonShape_ = JsonShape::Array;
+    } else {
+      jsonShape_ = JsonShape::Lines;
+    }
+  }
+  if (jsonShape_ == JsonShape::ArrayEnded) return false;
+  if (jsonShape_ == JsonShape::Array) {
+    if (!nextArrayElement()) return false;
+    jsonObject(values, keys);
+    return true;
+  }
   for (;;) {
     skipJsonBlanks();
     int c = peek();
@@ -387,24 +507,7 @@ bool RowReader::nextJson(std::vector<std::string>& values, std::vector<std::stri
       get();
       continue;  // a blank line
     }
-    if (get() != '{') refuse("a line is not a JSON object");
-    skipJsonBlanks();
-    if (peek() == '}') {
-      get();
-    } else {
-      for (;;) {
-        skipJsonBlanks();
-        jsonString(newValue(keys, "keys"), "key");
-        skipJsonBlanks();
-        if (get() != ':') refuse("a key without ':' after it");
-        skipJsonBlanks();
-        jsonValue(values.emplace_back(), keys.size());
-        skipJsonBlanks();
-        c = get();
-        if (c == '}') break;
-        if (c != ',') refuse("an object must end on its line with '}'");
-      }
-    }
+    jsonObject(values, keys);
     skipJsonBlanks();
     c = get();
     if (c >= 0 && c != '\n') refuse("text after the object");

@@ -98,9 +98,35 @@ void appendCharacter(std::string& out, char32_t ch) {
   if (const auto byte = lossless::toByte(ch)) out += static_cast<char>(*byte);
 }
 
+// The character NFC writes in place of `ch`: itself, or the one a singleton maps it to.
+char32_t singletonTarget(char32_t ch) {
+  if (ch < 0x80) return ch;
+  const auto* begin = latin::kSingletons;
+  const auto* end = begin + latin::kSingletonCount;
+  const auto* it = std::lower_bound(
+      begin, end, ch, [](const latin::Singleton& s, char32_t c) { return s.from < c; });
+  return it != end && it->from == ch ? it->to : ch;
+}
+
+// Appends `ch` decomposed: a composed Latin letter as its letter and marks.
+void appendDecomposed(std::u32string& out, char32_t ch) {
+  const auto* d = ch < 0xC0 ? nullptr : decompositionOf(ch);
+  if (!d) {
+    out += ch;
+    return;
+  }
+  appendDecomposed(out, d->base);
+  out += d->mark;
+}
+
 }  // namespace
 
 void composeLatin(std::u32string& text) {
+  // Canonical decomposition: the singletons mapped, the composed letters taken apart.
+  std::u32string decomposed;
+  decomposed.reserve(text.size() + 4);
+  for (const char32_t ch : text) appendDecomposed(decomposed, singletonTarget(ch));
+  text = std::move(decomposed);
   // Canonical ordering: each run of marks stably sorted by combining class.
   for (std::size_t i = 0; i < text.size();) {
     if (latin::combiningClass(text[i]) == 0) {
@@ -180,22 +206,26 @@ std::optional<lossless::Refusal> appendSubstituted(std::string& out, std::string
                                                    const Substitutes& substitutes,
                                                    long long& replaced) {
   std::u32string text;
-  long long lacking = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto ch = lossless::decodeUtf8(utf8, i);
     if (!ch) {
       return lossless::Refusal{static_cast<long long>(text.size()) + 1, "it is not UTF-8", true};
     }
-    if (!lossless::toByte(*ch)) ++lacking;
     text += *ch;
   }
   composeLatin(text);
+  long long lacking = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t ch = text[i];
     if (const auto byte = lossless::toByte(ch)) {
       out += static_cast<char>(*byte);
       continue;
     }
+    if (!substitutes.any()) {
+      return lossless::Refusal{static_cast<long long>(i) + 1,
+                               lossless::codePoint(ch) + " has no byte in code page 437"};
+    }
+    ++lacking;
     const char32_t next = i + 1 < text.size() ? text[i + 1] : 0;
     if (substitutes.translit && appendSpelling(out, ch, next)) continue;
     out += substitutes.replacement.value_or("?");

@@ -18,10 +18,11 @@ struct Substitutes {
   bool any() const { return translit || replacement.has_value(); }
 };
 
-// Appends the bytes of `utf8` to `out`, the marks of its Latin letters composed first as
-// Unicode's NFC composes them, and every character still missing from the table then replaced
-// as `substitutes` say; adds to `replaced` the number of characters of `utf8` the table lacks.
-// Returns the refusal for a malformed sequence (nothing is replaced then).
+// Appends the bytes of `utf8` to `out`, composed first as Unicode's NFC composes it (its
+// singletons mapped, the marks of its Latin letters composed), and every character still
+// missing from the table then replaced as `substitutes` say; adds to `replaced` the number of
+// characters replaced. Returns the refusal for a malformed sequence, or with no substitutes for
+// the first character still missing (its place counted in the composed text).
 std::optional<lossless::Refusal> appendSubstituted(std::string& out, std::string_view utf8,
                                                    const Substitutes& substitutes,
                                                    long long& replaced);
@@ -32,8 +33,9 @@ std::optional<lossless::Refusal> appendSubstituted(std::string& out, std::string
 // CR before a LF becomes nothing, the LF a blank).
 bool appendSpelling(std::string& out, char32_t ch, char32_t next);
 
-// NFC's canonical ordering and composition, for the marks U+0300 to U+036F of the Latin
-// letters: `e` and U+0301 become `é`.
+// NFC: the singletons mapped (U+212B ANGSTROM SIGN is `Å`), then canonical decomposition,
+// ordering and composition for the marks U+0300 to U+036F of the Latin letters: `e` and U+0301
+// become `é`.
 void composeLatin(std::u32string& text);
 
 }  // namespace quill::cli

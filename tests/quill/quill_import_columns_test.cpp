@@ -109,14 +109,14 @@ TEST_F(ImportColumnsTest, LoneCrLineEndsAreNamedAndALoneCrInsideALineIsACharacte
 }
 
 TEST_F(ImportColumnsTest, TranslitSpellsAndCountsEveryCharacterTheTableLacks) {
-  // U+0141, U+00AE, e with U+0301 (composed to the table's e acute), U+1EC7, an emoji, a
-  // no-break space of U+202F, and a row with none.
+  // U+0141, U+00AE, e with U+0301 (composed to the table's e acute, so not replaced), U+1EC7,
+  // an emoji, a no-break space of U+202F, and a row with none.
   const std::string rows =
       "NAME,NOTE\n\u0141ukasz,x\u00AE\n"
       "Re\u0301my,\u1EC7\U0001F600\u202F.\nplain,row\n";
   const QuillResult r = runQuill({"import", "F", "A", "--translit"}, rows);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "quill: 6 characters replaced in 2 rows\n");
+  EXPECT_EQ(r.err, "quill: 5 characters replaced in 2 rows\n");
   EXPECT_EQ(readFile("A"), "Lukasz,,,,,,,,,x(R)\r\nR\x82my,,,,,,,,,e? .\r\nplain,,,,,,,,,row\r\n");
 }
 
@@ -124,7 +124,7 @@ TEST_F(ImportColumnsTest, ReplaceAndCommaGiveTheirCharacterAndAreCounted) {
   const std::string rows = "NAME,NOTE\n\u0141ukasz,\"a,b,c\"\nRe\u0301my,ok\n";
   const QuillResult r = runQuill({"import", "F", "A", "--replace", "#", "--comma", ";"}, rows);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "quill: 4 characters replaced in 2 rows\n");
+  EXPECT_EQ(r.err, "quill: 3 characters replaced in 1 row\n");
   EXPECT_EQ(readFile("A"), "#ukasz,,,,,,,,,a;b;c\r\nR\x82my,,,,,,,,,ok\r\n");
   // Both: the spelling first, the replacement where there is none; an empty one drops it.
   const QuillResult both =
@@ -143,7 +143,8 @@ TEST_F(ImportColumnsTest, WithoutAnOptionTheRefusalStaysAndBadReplacementsAreUsa
   const QuillResult malformed = runQuill({"import", "F", "A", "--translit"}, "NAME\n\xC3(\n");
   EXPECT_EQ(malformed.status, 2);
   EXPECT_EQ(malformed.err,
-            "(standard input):2: column 1 (field 1): character 1: it is not UTF-8; nothing was "
+            "(standard input):2: column 1 (field 1): character 1: it is not UTF-8 (give the "
+            "input's encoding with --encoding, such as --encoding windows-1252); nothing was "
             "imported\n");
   EXPECT_EQ(runQuill({"import", "F", "A", "--replace", "ab"}, "NAME\nx\n").err,
             "quill: --replace \"ab\": give one character (or none)\n");

@@ -40,13 +40,16 @@ TEST_P(ImportRefusalTest, RefusesTheRowAndAppendsNothing) {
 const std::string kGoodCsv = kHeader + "REX,DOG\n";
 const std::string kGoodJson = "{\"NAME\":\"REX\"}\n";
 const std::string kTail = "; nothing was imported";
+const std::string kAdvice =
+    " (give the input's encoding with --encoding, such as --encoding windows-1252)";
 
 INSTANTIATE_TEST_SUITE_P(
     BadRows, ImportRefusalTest,
     ::testing::Values(
-        BadInput{
-            "ElevenValues", "csv", kGoodCsv + "1,2,3,4,5,6,7,8,9,10,11\n",
-            "(standard input):3: a row of more than 10 values; a record has ten answers" + kTail},
+        BadInput{"ElevenValues", "csv", kGoodCsv + "1,2,3,4,5,6,7,8,9,10,11\n",
+                 "(standard input):3: column 11: a value in a column the header does not name (or "
+                 "use --ignore-extra)" +
+                     kTail},
         BadInput{"Comma", "csv", kGoodCsv + "\"A,B\"\n",
                  "(standard input):3: column 1 (field 1): character 2 is a comma, which no "
                  "answer can hold" +
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "code page 437" +
                      kTail},
         BadInput{"NotUtf8", "csv", kGoodCsv + "ok,\xE9t\xE9\n",
-                 "(standard input):3: column 2 (field 2): character 1: it is not UTF-8" + kTail},
+                 "(standard input):3: column 2 (field 2): character 1: it is not UTF-8" + kAdvice +
+                     kTail},
         BadInput{"OpenQuote", "csv", kGoodCsv + "\"abc\n",
                  "(standard input):3: column 1: a quote is not closed" + kTail},
         BadInput{"TextAfterQuote", "csv", kGoodCsv + "\"abc\"d\n",
@@ -89,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RepeatedKey", "jsonl", kGoodJson + "{\"NAME\":\"x\",\"NAME\":\"y\"}\n",
                  "(standard input):2: key \"NAME\" given twice" + kTail},
         BadInput{"ArrayValue", "jsonl", kGoodJson + "{\"AGE\":[3]}\n",
-                 "(standard input):2: the value of key 1 is an array; an answer is one string or "
-                 "number" +
+                 "(standard input):2: the value of key \"AGE\" is an array; an answer is one "
+                 "string or number" +
                      kTail},
         BadInput{"NotAnObject", "jsonl", kGoodJson + "[\"x\"]\n",
                  "(standard input):2: a line is not a JSON object" + kTail},
@@ -101,22 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NulInAString", "jsonl", kGoodJson + std::string("{\"NOTE\":\"a\0\"}\n", 14),
                  "(standard input):2: byte 11: a NUL byte in a string" + kTail},
         BadInput{"LoneContinuationByte", "jsonl", kGoodJson + "{\"NOTE\":\"ab\x80\"}\n",
-                 "(standard input):2: byte 12: a string that is not UTF-8" + kTail},
+                 "(standard input):2: byte 12: a string that is not UTF-8" + kAdvice + kTail},
         BadInput{"OverlongForm", "jsonl", kGoodJson + "{\"NOTE\":\"\xC0\xAF\"}\n",
-                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kAdvice + kTail},
         BadInput{"EncodedSurrogate", "jsonl", kGoodJson + "{\"NOTE\":\"\xED\xA0\x80\"}\n",
-                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kAdvice + kTail},
         BadInput{"CutSequence", "jsonl", kGoodJson + "{\"NOTE\":\"\xE2\x82\"}\n",
-                 "(standard input):2: byte 10: a string that is not UTF-8" + kTail},
+                 "(standard input):2: byte 10: a string that is not UTF-8" + kAdvice + kTail},
         BadInput{"NotUtf8Key", "jsonl", kGoodJson + "{\"N\xFFTE\":\"x\"}\n",
-                 "(standard input):2: byte 4: a key that is not UTF-8" + kTail},
+                 "(standard input):2: byte 4: a key that is not UTF-8" + kAdvice + kTail},
         BadInput{"LeadingZero", "jsonl", kGoodJson + "{\"AGE\":012}\n",
-                 "(standard input):2: byte 8: a number that is not JSON" + kTail},
+                 "(standard input):2: byte 8: the value of key \"AGE\" is a number that is not "
+                 "valid JSON" +
+                     kTail},
         BadInput{"BareWord", "jsonl", kGoodJson + "{\"AGE\":True}\n",
-                 "(standard input):2: the value of key 1 is not a string" + kTail},
+                 "(standard input):2: byte 8: the value of key \"AGE\" is not valid JSON (a "
+                 "string, number, true, false or null)" +
+                     kTail},
         BadInput{"ObjectValue", "jsonl", kGoodJson + "{\"AGE\":{}}\n",
-                 "(standard input):2: the value of key 1 is an object; an answer is one string "
-                 "or number" +
+                 "(standard input):2: the value of key \"AGE\" is an object; an answer is one "
+                 "string or number" +
                      kTail},
         BadInput{"EscapedLf", "jsonl", kGoodJson + "{\"NOTE\":\"a\\nb\"}\n",
                  "(standard input):2: column 1 (field 10): character 2: U+000A has no byte in "
