@@ -92,9 +92,9 @@ int parseAndRun(int argc, char** argv) {
   // subcommands take this formatter when they are added.
   app.get_formatter()->column_width(24);
 
-  const std::vector<Command> commands = {addCheck(app),  addFind(app), addExport(app),
-                                         addImport(app), addEdit(app), addRemove(app),
-                                         addView(app),   addTally(app)};
+  const std::vector<Command> commands = {addCheck(app),  addFind(app),  addExport(app),
+                                         addImport(app), addEdit(app),  addRemove(app),
+                                         addView(app),   addTally(app), addStats(app)};
   std::vector<std::string> args = ordered(argc, argv);
   requireKnownSubcommand(app, args);
   // The parser takes them last first.

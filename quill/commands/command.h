@@ -40,6 +40,7 @@ Command addEdit(CLI::App& app);
 Command addRemove(CLI::App& app);
 Command addView(CLI::App& app);
 Command addTally(CLI::App& app);
+Command addStats(CLI::App& app);
 
 // What the add functions share: a subcommand with the options every one has, the two file
 // arguments, the row formats and the check of a counting number.

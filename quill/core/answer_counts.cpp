@@ -48,13 +48,13 @@ std::size_t AnswerCounts::find(std::uint64_t hash, std::string_view key) const {
   }
 }
 
-void AnswerCounts::add(std::string_view key, long long times) {
+std::size_t AnswerCounts::add(std::string_view key, long long times) {
   if (last_ != 0) {
     Item& item = items_[last_ - 1];
     if (item.length == key.size() &&
         std::memcmp(keys_.data() + item.keyAt, key.data(), key.size()) == 0) {
       item.count += times;
-      return;
+      return last_ - 1;
     }
   }
   const std::uint64_t hash = hashBytes(key);
@@ -62,7 +62,7 @@ void AnswerCounts::add(std::string_view key, long long times) {
   if (slots_[at] != 0) {
     last_ = slots_[at];
     items_[last_ - 1].count += times;
-    return;
+    return last_ - 1;
   }
   if (items_.size() >= 0xFFFFFFFEU) throw std::length_error("more distinct answers than counted");
   items_.push_back({hash, keys_.size(), key.size(), times});
@@ -70,6 +70,7 @@ void AnswerCounts::add(std::string_view key, long long times) {
   slots_[at] = static_cast<std::uint32_t>(items_.size());
   last_ = slots_[at];
   if (items_.size() * 2 > slots_.size()) grow();
+  return last_ - 1;
 }
 
 void AnswerCounts::grow() {

@@ -14,8 +14,8 @@ class AnswerCounts {
  public:
   AnswerCounts();
 
-  // Counts `key` once more (`times` more).
-  void add(std::string_view key, long long times = 1);
+  // Counts `key` once more (`times` more) and returns its place in entries().
+  std::size_t add(std::string_view key, long long times = 1);
 
   struct Entry {
     std::string_view key;  // valid while the table lives and nothing is added

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, HelpTest,
                                            std::vector<std::string>{"import", "--help"},
                                            std::vector<std::string>{"edit", "--help"},
                                            std::vector<std::string>{"remove", "--help"},
-                                           std::vector<std::string>{"tally", "--help"}),
+                                           std::vector<std::string>{"tally", "--help"},
+                                           std::vector<std::string>{"stats", "--help"}),
                          [](const auto& info) {
                            return info.param.size() == 1 ? std::string("quill") : info.param[0];
                          });

@@ -92,7 +92,7 @@ TEST_F(ReportTest, TheCommandLineSaysWhatItRefuses) {
       // Was: "A subcommand is required".
       {{"frob", "F", "A"},
        "quill: \"frob\" is not a subcommand of quill (check, find, export, import, edit, remove, "
-       "view, tally); "
+       "view, tally, stats); "
        "run quill --help for more"},
       // Was: "not a number from 1 up".
       {{"find", "F", "A", "1=REX", "--limit", "99999999999999999999"},

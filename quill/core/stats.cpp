@@ -1,0 +1,346 @@
+// The pass of stats: each answer read as a number once; numbers of up to 18 digits added as
+// scaled integers and counted by value (a longer one kept as an ExactDecimal), the figures
+// worked out exactly at the end from the distinct numbers in order.
+#include "core/stats.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/answer_counts.h"
+#include "core/failure.h"
+#include "core/progress.h"
+#include "core/sort_order.h"
+#include "files/answer_rules.h"
+#include "files/record_lines.h"
+#include "model/cp437.h"
+#include "model/item_limit.h"
+
+namespace quill::cli {
+namespace {
+
+constexpr int kFastDigits = 18;
+
+__int128 powerOfTen(int n) {
+  static const auto kPowers = [] {
+    std::array<__int128, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return kPowers[static_cast<std::size_t>(n)];
+}
+
+// A number of at most 18 digits: mantissa / 10^scale.
+struct Fast {
+  long long mantissa;
+  int scale;
+};
+
+__int128 at(const Fast& f, int scale) { return f.mantissa * powerOfTen(scale - f.scale); }
+
+bool fastLess(const Fast& a, const Fast& b) {
+  const int scale = std::max(a.scale, b.scale);
+  return at(a, scale) < at(b, scale);
+}
+
+std::optional<Fast> fastOf(const Decimal& d) {
+  if (d.whole.size() + d.fraction.size() > kFastDigits) return std::nullopt;
+  long long m = 0;
+  for (const char c : d.whole) m = m * 10 + (c - '0');
+  for (const char c : d.fraction) m = m * 10 + (c - '0');
+  return Fast{d.negative ? -m : m, static_cast<int>(d.fraction.size())};
+}
+
+// The fast numbers seen and how often each: an open-addressing table, at most half full, so
+// that the memory kept grows with the distinct numbers, not with the records.
+class NumberCounts {
+ public:
+  struct Slot {
+    long long mantissa = 0;
+    int scale = -1;  // -1 for a free slot
+    long long count = 0;
+  };
+  void add(const Fast& f) {
+    if (slots_.empty()) slots_.resize(64);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hashOf(f) & mask;
+    for (;;) {
+      Slot& slot = slots_[at];
+      if (slot.scale == f.scale && slot.mantissa == f.mantissa) {
+        ++slot.count;
+        return;
+      }
+      if (slot.scale < 0) {
+        slot = {f.mantissa, f.scale, 1};
+        if (++used_ * 2 > slots_.size()) grow();
+        return;
+      }
+      at = (at + 1) & mask;
+    }
+  }
+  std::size_t distinct() const { return used_; }
+  std::size_t bytes() const { return slots_.size() * sizeof(Slot); }
+  const std::vector<Slot>& slots() const { return slots_; }
+  void clear() {
+    slots_ = {};
+    used_ = 0;
+  }
+
+ private:
+  static std::size_t hashOf(const Fast& f) {
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(static_cast<unsigned long long>(f.mantissa) ^
+                                       (static_cast<unsigned long long>(f.scale) << 56)) *
+        0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(product ^ (product >> 64));
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.scale < 0) continue;
+      std::size_t at = hashOf({slot.mantissa, slot.scale}) & mask;
+      while (slots_[at].scale >= 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// The numbers of one field in one group, as they are read.
+struct Column {
+  FieldFigures figures;
+  long long numbers = 0;
+  __int128 partial = 0;  // the sum of fast numbers since the last flush, at partialScale
+  int partialScale = 0;
+  ExactDecimal flushed;  // the rest of the sum
+  std::optional<Fast> fastMin, fastMax;
+  NumberCounts kept;
+  std::vector<ExactDecimal> keptLong;  // numbers of more digits
+  std::optional<ExactDecimal> longMin, longMax;
+
+  void flush() {
+    flushed = flushed + ExactDecimal::scaled(partial, partialScale);
+    partial = 0;
+  }
+  void addFast(const Fast& f) {
+    if (f.scale > partialScale) {
+      __int128 rescaled;
+      if (__builtin_mul_overflow(partial, powerOfTen(f.scale - partialScale), &rescaled)) {
+        flush();
+        rescaled = 0;
+      }
+      partial = rescaled;
+      partialScale = f.scale;
+    }
+    const __int128 term = at(f, partialScale);
+    if (__builtin_add_overflow(partial, term, &partial)) {
+      flush();
+      partial = term;
+    }
+    if (!fastMin || fastLess(f, *fastMin)) fastMin = f;
+    if (!fastMax || fastLess(*fastMax, f)) fastMax = f;
+  }
+  void addLong(const ExactDecimal& e) {
+    flushed = flushed + e;
+    if (!longMin || e < *longMin) longMin = e;
+    if (!longMax || *longMax < e) longMax = e;
+  }
+};
+
+// The least and greatest of the fast and the long ones.
+std::optional<ExactDecimal> extreme(const std::optional<Fast>& fast,
+                                    const std::optional<ExactDecimal>& longer, bool least) {
+  std::optional<ExactDecimal> out;
+  if (fast) out = ExactDecimal::scaled(fast->mantissa, fast->scale);
+  if (longer && (!out || (least ? *longer < *out : *out < *longer))) out = longer;
+  return out;
+}
+
+// The quartile of `n` numbers from those at the ranks it needs: at rank (n - 1) * quarters / 4,
+// between the two closest ranks when that is no whole number.
+ExactDecimal quartileOf(const std::map<std::size_t, ExactDecimal>& sorted, std::size_t n,
+                        int quarters) {
+  const std::size_t h4 = (n - 1) * static_cast<std::size_t>(quarters);
+  const std::size_t at = h4 / 4;
+  const unsigned part = static_cast<unsigned>(h4 % 4);
+  if (part == 0) return sorted.at(at);
+  const ExactDecimal& low = sorted.at(at);
+  const ExactDecimal step = (sorted.at(at + 1) - low).times(part);
+  const int places = std::max(step.places(), low.places()) + 2;
+  return low + step.dividedBy(4, places);
+}
+
+void finish(Column& c, bool quantiles) {
+  FieldFigures& f = c.figures;
+  if (c.numbers == 0) return;
+  c.flush();
+  f.sum = c.flushed;
+  f.min = extreme(c.fastMin, c.longMin, true);
+  f.max = extreme(c.fastMax, c.longMax, false);
+  int places = 0;
+  for (const NumberCounts::Slot& k : c.kept.slots()) places = std::max(places, k.scale);
+  // The mean to two decimals more than the numbers have.
+  int numberPlaces = std::max({f.min->places(), f.max->places(), f.sum->places()});
+  if (quantiles) numberPlaces = std::max(numberPlaces, places);
+  f.mean = f.sum->dividedBy(static_cast<unsigned long long>(c.numbers), numberPlaces + 2);
+  if (!quantiles) return;
+
+  // The ranks the quartiles need, found from the distinct numbers in order and their counts.
+  const std::size_t n = static_cast<std::size_t>(c.numbers);
+  std::vector<std::size_t> ranks;
+  for (int q = 1; q <= 3; ++q) {
+    const std::size_t rank = (n - 1) * static_cast<std::size_t>(q) / 4;
+    ranks.push_back(rank);
+    if (rank + 1 < n) ranks.push_back(rank + 1);
+  }
+  std::sort(ranks.begin(), ranks.end());
+  std::map<std::size_t, ExactDecimal> sorted;  // the numbers at the ranks needed
+  const auto pick = [&](const auto& values, const auto& exact) {
+    std::size_t next = 0;   // of ranks
+    std::size_t below = 0;  // numbers before this value
+    for (const auto& [value, count] : values) {
+      below += count;
+      while (next < ranks.size() && ranks[next] < below) sorted[ranks[next++]] = exact(value);
+    }
+  };
+  if (c.keptLong.empty()) {
+    std::vector<std::pair<__int128, std::size_t>> values;
+    values.reserve(c.kept.distinct());
+    for (const NumberCounts::Slot& k : c.kept.slots()) {
+      if (k.scale >= 0) {
+        values.emplace_back(at({k.mantissa, k.scale}, places), static_cast<std::size_t>(k.count));
+      }
+    }
+    c.kept.clear();
+    std::sort(values.begin(), values.end());
+    pick(values, [&](__int128 v) { return ExactDecimal::scaled(v, places); });
+  } else {
+    std::vector<std::pair<ExactDecimal, std::size_t>> values;
+    for (ExactDecimal& e : c.keptLong) values.emplace_back(std::move(e), 1);
+    for (const NumberCounts::Slot& k : c.kept.slots()) {
+      if (k.scale >= 0) {
+        values.emplace_back(ExactDecimal::scaled(k.mantissa, k.scale),
+                            static_cast<std::size_t>(k.count));
+      }
+    }
+    c.kept.clear();
+    c.keptLong = {};
+    std::sort(values.begin(), values.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    pick(values, [](const ExactDecimal& e) { return e; });
+  }
+  f.q1 = quartileOf(sorted, n, 1);
+  f.median = quartileOf(sorted, n, 2);
+  f.q3 = quartileOf(sorted, n, 3);
+}
+
+bool allBlank(std::string_view answer) {
+  return std::all_of(answer.begin(), answer.end(),
+                     [](char c) { return cp437::showsBlank(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+Stats statsOf(const Database& db, const Matcher& matcher, const StatsRequest& request,
+              std::size_t memoryBound) {
+  const std::vector<int>& fields = request.fields;
+  int wanted = std::max({1, matcher.fieldsRead(), request.by + 1});
+  for (const int f : fields) wanted = std::max(wanted, f + 1);
+
+  const int fd = db.answers->descriptor();
+  Progress progress(fileSize(fd), request.quiet);
+  RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes);
+  RecordLine line;
+  const std::optional<LinePass> others = matcher.passRule();
+  AnswerCounts groupsSeen;
+  std::vector<std::vector<Column>> columns;  // per group, per field
+  if (request.by < 0) columns.emplace_back(fields.size());
+  std::size_t keptBytes = 0;
+  bool keeping = true;
+  for (;;) {
+    if (others) lines.pass(*others);
+    if (!lines.next(line)) break;
+    progress.update(line.nextOffset);
+    if (!line.isRecord()) [[unlikely]] {
+      notARecord(db.answerFile, line);
+    }
+    if (!matcher.matches(line.items)) continue;
+    std::size_t group = 0;
+    if (request.by >= 0) {
+      group = groupsSeen.add(line.items[static_cast<std::size_t>(request.by)]);
+      if (group == columns.size()) columns.emplace_back(fields.size());
+    }
+    std::vector<Column>& row = columns[group];
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      Column& c = row[k];
+      const std::string_view answer = line.items[static_cast<std::size_t>(fields[k])];
+      ++c.figures.count;
+      const std::optional<Decimal> number = readDecimal(answer);
+      if (!number) {
+        if (allBlank(answer)) {
+          ++c.figures.empty;
+        } else {
+          ++c.figures.notNumbers;
+        }
+        continue;
+      }
+      ++c.numbers;
+      if (const std::optional<Fast> fast = fastOf(*number)) {
+        c.addFast(*fast);
+        if (keeping) {
+          keptBytes -= c.kept.bytes();
+          c.kept.add(*fast);
+          keptBytes += c.kept.bytes();
+        }
+      } else {
+        const ExactDecimal longer(*number);
+        c.addLong(longer);
+        if (keeping) {
+          c.keptLong.push_back(longer);
+          keptBytes += sizeof(ExactDecimal) + number->whole.size() + number->fraction.size();
+        }
+      }
+      if (keeping && keptBytes > memoryBound) [[unlikely]] {
+        // Past the bound: the median and quartiles of every field are left out.
+        keeping = false;
+        for (std::vector<Column>& g : columns) {
+          for (Column& each : g) {
+            each.kept.clear();
+            each.keptLong = {};
+          }
+        }
+      }
+    }
+  }
+
+  Stats stats;
+  stats.quantilesKept = keeping;
+  std::vector<std::string> answers;
+  if (request.by >= 0) {
+    for (const AnswerCounts::Entry& e : groupsSeen.entries()) answers.emplace_back(e.key);
+  } else {
+    answers.emplace_back();
+  }
+  std::vector<std::size_t> order(answers.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<bool> number(answers.size());
+  for (std::size_t i = 0; i < answers.size(); ++i) number[i] = isSortNumber(answers[i]);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = compareAnswers(answers[a], number[a], answers[b], number[b]);
+    return c != 0 ? c < 0 : answers[a] < answers[b];
+  });
+  for (const std::size_t g : order) {
+    StatsGroup group{answers[g], {}};
+    for (Column& c : columns[g]) {
+      finish(c, keeping);
+      group.fields.push_back(std::move(c.figures));
+    }
+    stats.groups.push_back(std::move(group));
+  }
+  return stats;
+}
+
+}  // namespace quill::cli
