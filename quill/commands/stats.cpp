@@ -167,9 +167,8 @@ int runStats(const StatsOptions& options) {
 
 Command addStats(CLI::App& app) {
   auto options = std::make_shared<StatsOptions>();
-  CLI::App* sub = addSubcommand(app, "stats",
-                                "Count, least, greatest, sum, mean, median and quartiles of fields",
-                                options->common);
+  CLI::App* sub = addSubcommand(
+      app, "stats", "Sum, mean, median, quartiles and more of fields", options->common);
   addDatabaseArguments(sub, options->files);
   sub->add_option("FIELD", options->words, "FIELD... then CONDITIONs, as in find")
       ->type_name("FIELD")
