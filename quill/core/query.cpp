@@ -55,7 +55,10 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   RecordLine line;
   const std::optional<LinePass> others = matcher.passRule();
   std::optional<RecordSorter> sorter;
-  if (sorting) sorter.emplace(sortFields, sortMemoryBound(), answerFile);
+  if (sorting) {
+    sorter.emplace(sortFields, sortMemoryBound(), answerFile);
+    if (target.limit >= 0) sorter->limitTo(target.limit);
+  }
   const long long scanLimit = sorting || options.count ? -1 : target.limit;
   long long matches = 0;
   while (matches != scanLimit) {

@@ -1,4 +1,5 @@
-// Sorting in memory, runs written to temporary files, and their merge.
+// Sorting in memory (in parallel for many records), the top N in a heap, runs written out and
+// their merge.
 #include "core/record_sort.h"
 
 #include <unistd.h>
@@ -8,22 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <queue>
+#include <thread>
 
 #include "base/fault.h"
 #include "core/case_fold.h"
 #include "core/decimal.h"
 #include "core/failure.h"
-#include "files/checked_calls.h"
-#include "files/temporaries.h"
 
 namespace quill::cli {
 namespace {
 
 constexpr std::size_t kDefaultBound = std::size_t{256} << 20;
 constexpr std::size_t kLeastBound = 4096;
-// Runs merged at once; more are merged in rounds.
-constexpr std::size_t kMergeWidth = 64;
-constexpr std::size_t kRunBuffer = std::size_t{256} << 10;
+// Runs merged at once, at most; more are merged in rounds.
+constexpr std::size_t kMostMergeWidth = 64;
+// Records from which a sort in memory is worth threads.
+constexpr std::size_t kParallelFrom = 100000;
 
 std::uint32_t readU32(const char* p) {
   std::uint32_t v;
@@ -93,10 +94,10 @@ std::size_t keyLength(const char* key, std::size_t fieldCount) {
   return static_cast<std::size_t>(p - key);
 }
 
-// A run as a file written once and read back in order.
-class RunFile {
+// A run written through a buffer onto the runs' file.
+class RunWriter {
  public:
-  RunFile(int fd, const std::string& name) : fd_(fd), name_(name) {}
+  RunWriter(SortRuns& runs, std::size_t buffer) : runs_(runs), most_(buffer) {}
 
   void write(const SortedRecord& r, std::string_view key) {
     char head[24];
@@ -110,24 +111,35 @@ class RunFile {
     std::memcpy(head + 20, &size, 4);
     buffer_.append(head, sizeof head);
     buffer_.append(key);
-    if (buffer_.size() >= kRunBuffer) flush();
+    if (buffer_.size() >= most_) flush();
   }
-  void flush() {
-    writeAll(fd_, buffer_, name_);
-    buffer_.clear();
-  }
-  // Starts reading from the beginning; false for an empty run.
-  bool rewind() {
+  // Writes what is buffered and ends the run.
+  void endRun() {
     flush();
-    if (::lseek(fd_, 0, SEEK_SET) < 0) throw systemFault("cannot read back", name_, errno);
-    buffer_.clear();
-    at_ = 0;
-    return next();
+    runs_.endRun();
   }
+
+ private:
+  void flush() {
+    runs_.append(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+  SortRuns& runs_;
+  std::size_t most_;
+  std::string buffer_;
+};
+
+// One run read back in order through a buffer.
+class RunReader {
+ public:
+  RunReader(const SortRuns& runs, SortRuns::Run run, std::size_t buffer)
+      : runs_(runs), at_(run.begin), end_(run.end), least_(buffer) {}
+
   // Reads the next record into record() and key(); false at the end.
   bool next() {
     if (!fill(24)) return false;
-    const char* p = buffer_.data() + at_;
+    const char* p = buffer_.data() + pos_;
     std::int64_t line;
     std::int64_t offset;
     std::memcpy(&line, p, 8);
@@ -136,60 +148,83 @@ class RunFile {
     record_.offset = offset;
     record_.length = readU32(p + 16);
     const std::size_t size = readU32(p + 20);
-    if (!fill(24 + size))
-      throw Fault("the sort's temporary file " + quotedName(name_) + " ends early");
-    key_.assign(buffer_.data() + at_ + 24, size);
-    at_ += 24 + size;
+    if (!fill(24 + size)) throw Fault("a run of the sort ends early");
+    key_ = std::string_view(buffer_.data() + pos_ + 24, size);
+    pos_ += 24 + size;
     return true;
   }
   const SortedRecord& record() const { return record_; }
-  const std::string& key() const { return key_; }
-  int fd() const { return fd_; }
+  std::string_view key() const { return key_; }
 
  private:
-  // Makes `n` bytes from at_ available; false at the end of the file.
+  // Makes `n` bytes from pos_ available; false at the end of the run.
   bool fill(std::size_t n) {
-    if (buffer_.size() - at_ >= n) return true;
-    buffer_.erase(0, at_);
-    at_ = 0;
-    while (buffer_.size() < n) {
-      const std::size_t had = buffer_.size();
-      buffer_.resize(had + std::max(kRunBuffer, n - had));
-      const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
-      if (got < 0 && errno == EINTR) {
-        buffer_.resize(had);
-        continue;
-      }
-      if (got < 0) throw systemFault("cannot read", name_, errno);
-      buffer_.resize(had + static_cast<std::size_t>(got));
-      if (got == 0) return false;
-    }
+    if (buffer_.size() - pos_ >= n) return true;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t had = buffer_.size();
+    const auto left = static_cast<std::size_t>(end_ - at_);
+    if (had + left < n) return false;
+    const std::size_t take = std::min(left, std::max(least_, n - had));
+    buffer_.resize(had + take);
+    const std::size_t got = runs_.read(buffer_.data() + had, take, at_);
+    if (got != take) throw Fault("a run of the sort ends early");
+    at_ += static_cast<std::int64_t>(take);
     return true;
   }
 
-  int fd_;
-  std::string name_;
+  const SortRuns& runs_;
+  std::int64_t at_;
+  std::int64_t end_;
+  std::size_t least_;
   std::string buffer_;
-  std::size_t at_ = 0;
+  std::size_t pos_ = 0;
   SortedRecord record_;
-  std::string key_;
+  std::string_view key_;
 };
 
 // Merges the runs in order, calling `each` with every record and its key.
-void mergeRuns(std::vector<RunFile>& runs, const std::vector<SortField>& fields,
+void mergeRuns(std::vector<RunReader>& runs, const std::vector<SortField>& fields,
                const std::function<void(const SortedRecord&, std::string_view)>& each) {
-  const auto later = [&](const RunFile* a, const RunFile* b) {
+  const auto later = [&](const RunReader* a, const RunReader* b) {
     return before(b->key().data(), b->record().line, a->key().data(), a->record().line, fields);
   };
-  std::priority_queue<RunFile*, std::vector<RunFile*>, decltype(later)> heads(later);
-  for (RunFile& run : runs) {
-    if (run.rewind()) heads.push(&run);
+  std::priority_queue<RunReader*, std::vector<RunReader*>, decltype(later)> heads(later);
+  for (RunReader& run : runs) {
+    if (run.next()) heads.push(&run);
   }
   while (!heads.empty()) {
-    RunFile* run = heads.top();
+    RunReader* run = heads.top();
     heads.pop();
     each(run->record(), run->key());
     if (run->next()) heads.push(run);
+  }
+}
+
+// Sorts `entries` with `less`, in parallel where there are many.
+template <typename Less>
+void sortInParallel(std::vector<RecordSorter::Entry>& entries, const Less& less) {
+  const std::size_t n = entries.size();
+  const std::size_t threads = std::min<std::size_t>(8, std::thread::hardware_concurrency());
+  if (n < kParallelFrom || threads < 2) {
+    std::sort(entries.begin(), entries.end(), less);
+    return;
+  }
+  const auto at = [&](std::size_t part) {
+    return entries.begin() + static_cast<std::ptrdiff_t>(n * std::min(part, threads) / threads);
+  };
+  {
+    std::vector<std::jthread> sorting;
+    for (std::size_t i = 0; i < threads; ++i) {
+      sorting.emplace_back([&, i] { std::sort(at(i), at(i + 1), less); });
+    }
+  }
+  for (std::size_t width = 1; width < threads; width *= 2) {
+    std::vector<std::jthread> merging;
+    for (std::size_t i = 0; i + width < threads; i += 2 * width) {
+      merging.emplace_back(
+          [&, i, width] { std::inplace_merge(at(i), at(i + width), at(i + 2 * width), less); });
+    }
   }
 }
 
@@ -197,48 +232,39 @@ void mergeRuns(std::vector<RunFile>& runs, const std::vector<SortField>& fields,
 
 std::size_t sortMemoryBound() {
   const char* text = std::getenv("QUILL_SORT_MEMORY");
-  if (text == nullptr || *text == '\0') return kDefaultBound;
-  char* end = nullptr;
-  const unsigned long long n = std::strtoull(text, &end, 10);
-  if (*end != '\0' || n < kLeastBound) return kDefaultBound;
-  return static_cast<std::size_t>(n);
+  if (text == nullptr) return kDefaultBound;
+  const std::string value = text;
+  const auto refuse = [&] {
+    return Failure("QUILL_SORT_MEMORY=\"" + shownName(value) +
+                   "\": give the sort's memory bound as a plain number of bytes, 4096 or more");
+  };
+  if (value.empty() || value.size() > 18) throw refuse();
+  std::size_t n = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') throw refuse();
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n < kLeastBound) throw refuse();
+  return n;
 }
 
 RecordSorter::RecordSorter(std::vector<SortField> fields, std::size_t memoryBound,
                            std::string answerFile)
     : fields_(std::move(fields)),
-      bound_(memoryBound),
-      longestKey_(memoryBound / 16),
-      answerFile_(std::move(answerFile)) {
-  // Reserved, not touched: pages are taken as records come.
-  entries_.reserve(bound_ / 2 / sizeof(Entry));
-  keys_.reserve(bound_ / 2);
-}
+      bound_(std::max(memoryBound, kLeastBound)),
+      longestAnswer_(bound_ / 16),
+      answerFile_(answerFile),
+      runs_(std::move(answerFile)) {}
 
 RecordSorter::~RecordSorter() = default;
 
-void RecordSorter::add(const SortedRecord& record, const Answers& answers) {
-  std::size_t size = 0;
-  for (const SortField& f : fields_) size += 5 + answers[static_cast<std::size_t>(f.field)].size();
-  if (size > longestKey_) {
-    std::size_t longest = 0;
-    int field = 0;
-    for (const SortField& f : fields_) {
-      const std::size_t n = answers[static_cast<std::size_t>(f.field)].size();
-      if (n >= longest) longest = n, field = f.field;
-    }
-    throw placedFailure(answerFile_, record.line,
-                        "the answer in field " + std::to_string(field + 1) + " is " +
-                            std::to_string(longest) + " bytes, more than the " +
-                            std::to_string(longestKey_) +
-                            " that --sort orders by (a sixteenth of its memory bound, "
-                            "QUILL_SORT_MEMORY)");
-  }
-  if (entries_.size() == entries_.capacity() || keys_.size() + size > keys_.capacity()) spill();
-  const SortField& first = fields_.front();
-  const std::string_view firstAnswer = answers[static_cast<std::size_t>(first.field)];
-  entries_.push_back(Entry{sortPrefix(firstAnswer, isSortNumber(firstAnswer), first.descending),
-                           record, keys_.size()});
+void RecordSorter::limitTo(long long n) {
+  limit_ = n;
+  // A heap while its entries take no more than their share of the bound.
+  heap_ = n >= 0 && static_cast<unsigned long long>(n) <= bound_ / 4 / sizeof(Entry);
+}
+
+void RecordSorter::appendKey(const Answers& answers) {
   for (const SortField& f : fields_) {
     const std::string_view answer = answers[static_cast<std::size_t>(f.field)];
     const auto length = static_cast<std::uint32_t>(answer.size());
@@ -250,55 +276,155 @@ void RecordSorter::add(const SortedRecord& record, const Answers& answers) {
   }
 }
 
-void RecordSorter::spill() {
-  if (entries_.empty()) return;
+void RecordSorter::makeRoom(std::size_t keyBytes) {
+  // A quarter of the bound for the entries (and as much again for the merge of a sort in
+  // parallel), half for the keys.
+  const std::size_t entriesShare = bound_ / 4 / sizeof(Entry);
+  const std::size_t keysShare = bound_ / 2;
+  if (entries_.size() == entries_.capacity()) {
+    const std::size_t want =
+        std::min(std::max<std::size_t>(64, entries_.capacity() * 2), entriesShare);
+    if (want <= entries_.size()) {
+      spill();
+    } else {
+      entries_.reserve(want);
+    }
+  }
+  if (keys_.size() + keyBytes > keys_.capacity()) {
+    std::size_t want = std::min(std::max<std::size_t>(4096, keys_.capacity() * 2), keysShare);
+    if (want < keys_.size() + keyBytes) {
+      spill();
+      want = std::min(std::max(keys_.capacity(), keyBytes), keysShare);
+    }
+    // One key longer than the keys' share (many long sort fields) is taken alone.
+    keys_.reserve(std::max(want, keys_.size() + keyBytes));
+  }
+}
+
+void RecordSorter::add(const SortedRecord& record, const Answers& answers) {
+  std::size_t size = 0;
+  std::size_t longest = 0;
+  int field = 0;
+  for (const SortField& f : fields_) {
+    const std::size_t n = answers[static_cast<std::size_t>(f.field)].size();
+    size += 5 + n;
+    if (n > longest) longest = n, field = f.field;
+  }
+  if (longest > longestAnswer_) {
+    throw placedFailure(answerFile_, record.line,
+                        "the answer in field " + std::to_string(field + 1) + " is " +
+                            std::to_string(longest) + " bytes, more than the " +
+                            std::to_string(longestAnswer_) +
+                            " that --sort orders by (a sixteenth of its memory bound, "
+                            "QUILL_SORT_MEMORY)");
+  }
+  if (limit_ == 0) return;
+  if (heap_) {
+    if (keys_.size() + size > bound_ / 2) compactKeys();
+    if (keys_.size() + size <= bound_ / 2) return addToHeap(record, answers);
+    // The kept keys fill their share: a plain sort from here, with the records kept so far
+    // (every one left out was after limit_ of them).
+    heap_ = false;
+  }
+  makeRoom(size);
+  const SortField& first = fields_.front();
+  const std::string_view firstAnswer = answers[static_cast<std::size_t>(first.field)];
+  entries_.push_back(Entry{sortPrefix(firstAnswer, isSortNumber(firstAnswer), first.descending),
+                           record, keys_.size()});
+  appendKey(answers);
+}
+
+void RecordSorter::addToHeap(const SortedRecord& record, const Answers& answers) {
+  const SortField& first = fields_.front();
+  const std::string_view firstAnswer = answers[static_cast<std::size_t>(first.field)];
+  const Entry entry{sortPrefix(firstAnswer, isSortNumber(firstAnswer), first.descending), record,
+                    keys_.size()};
+  const auto less = [&](const Entry& a, const Entry& b) {
+    return entryBefore(a, b, keys_.data(), fields_);
+  };
+  const bool full = entries_.size() == static_cast<std::size_t>(limit_);
+  // The last kept comes before a record of a greater prefix; a later line loses a tie.
+  if (full && entry.prefix > entries_.front().prefix) return;
+  const std::size_t had = keys_.size();
+  appendKey(answers);
+  if (full) {
+    if (!less(entry, entries_.front())) {
+      keys_.resize(had);
+      return;
+    }
+    std::pop_heap(entries_.begin(), entries_.end(), less);
+    entries_.back() = entry;
+  } else {
+    entries_.push_back(entry);
+  }
+  std::push_heap(entries_.begin(), entries_.end(), less);
+}
+
+void RecordSorter::compactKeys() {
+  std::string kept;
+  kept.reserve(keys_.capacity());
+  for (Entry& e : entries_) {
+    const char* key = keys_.data() + e.keyAt;
+    const std::size_t length = keyLength(key, fields_.size());
+    e.keyAt = kept.size();
+    kept.append(key, length);
+  }
+  keys_ = std::move(kept);
+}
+
+void RecordSorter::sortEntries() {
   const char* keys = keys_.data();
-  std::sort(entries_.begin(), entries_.end(),
-            [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); });
-  TempFile temp = TempFile::beside(answerFile_, kSortPurpose);
-  const std::string path = temp.path();
-  temp.removeName();
-  RunFile run(temp.fd(), path);
-  runs_.push_back(std::move(temp));
+  sortInParallel(entries_,
+                 [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); });
+}
+
+void RecordSorter::spill() {
+  heap_ = false;
+  if (entries_.empty()) return;
+  sortEntries();
+  RunWriter run(runs_, std::max<std::size_t>(4096, std::min(bound_ / 8, std::size_t{1} << 20)));
+  const char* keys = keys_.data();
   for (const Entry& e : entries_) {
     const char* key = keys + e.keyAt;
     run.write(e.record, std::string_view(key, keyLength(key, fields_.size())));
   }
-  run.flush();
+  run.endRun();
   entries_.clear();
   keys_.clear();
 }
 
 void RecordSorter::forEach(const std::function<void(const SortedRecord&)>& each) {
-  if (runs_.empty()) {
-    const char* keys = keys_.data();
-    std::sort(entries_.begin(), entries_.end(),
-              [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); });
+  if (runs_.runs().empty()) {
+    sortEntries();
     for (const Entry& e : entries_) each(e.record);
     return;
   }
   spill();
-  // Rounds of merges until few enough runs are left to merge into the output.
-  while (runs_.size() > kMergeWidth) {
-    std::vector<TempFile> merged;
-    for (std::size_t from = 0; from < runs_.size(); from += kMergeWidth) {
-      const std::size_t to = std::min(runs_.size(), from + kMergeWidth);
-      std::vector<RunFile> group;
-      for (std::size_t i = from; i < to; ++i)
-        group.emplace_back(runs_[i].fd(), answerFile_ + " (sort run)");
-      TempFile temp = TempFile::beside(answerFile_, kSortPurpose);
-      const std::string path = temp.path();
-      temp.removeName();
-      RunFile out(temp.fd(), path);
+  std::vector<Entry>().swap(entries_);
+  std::string().swap(keys_);
+  // Each merge reads its runs through buffers that together take half the bound.
+  const std::size_t width = std::clamp<std::size_t>(bound_ / 16384, 4, kMostMergeWidth);
+  const std::size_t buffer = std::max<std::size_t>(256, bound_ / 2 / (width + 1));
+  const auto readers = [&](const SortRuns& runs, std::size_t from, std::size_t to) {
+    std::vector<RunReader> group;
+    for (std::size_t i = from; i < to; ++i) group.emplace_back(runs, runs.runs()[i], buffer);
+    return group;
+  };
+  // Rounds of merges, from one file of runs to the other, until few enough runs are left.
+  SortRuns other(answerFile_);
+  while (runs_.runs().size() > width) {
+    other.clear();
+    RunWriter out(other, buffer);
+    for (std::size_t from = 0; from < runs_.runs().size(); from += width) {
+      std::vector<RunReader> group =
+          readers(runs_, from, std::min(runs_.runs().size(), from + width));
       mergeRuns(group, fields_,
                 [&](const SortedRecord& r, std::string_view key) { out.write(r, key); });
-      out.flush();
-      merged.push_back(std::move(temp));
+      out.endRun();
     }
-    runs_ = std::move(merged);
+    std::swap(runs_, other);
   }
-  std::vector<RunFile> group;
-  for (const TempFile& run : runs_) group.emplace_back(run.fd(), answerFile_ + " (sort run)");
+  std::vector<RunReader> group = readers(runs_, 0, runs_.runs().size());
   mergeRuns(group, fields_, [&](const SortedRecord& r, std::string_view) { each(r); });
 }
 

@@ -1,7 +1,8 @@
 // RecordSorter: the records a command found, in --sort order (sort_order.h), in bounded memory.
 // Each record is kept as its place in the answer file and the answers of the sort fields; when
-// those exceed the memory bound they are sorted and written out as a run to an unlinked
-// temporary file beside the answer file, and the runs are merged at the end.
+// those reach the memory bound (taken as records come, never reserved) they are sorted and
+// written out as a run (sort_runs.h), and the runs are merged at the end, a few at a time. With a
+// limit of N, only the first N in order are kept, in a heap, and nothing else is sorted.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,12 @@
 #include "core/condition.h"
 #include "core/sort_order.h"
 #include "files/record_fetch.h"
-#include "files/temp_file.h"
+#include "core/sort_runs.h"
 
 namespace quill::cli {
 
-// The memory bound of a sort, in bytes: QUILL_SORT_MEMORY when set to a number of at least
-// 4096, else 256 MB.
+// The memory bound of a sort, in bytes: QUILL_SORT_MEMORY when set (a plain number of bytes, at
+// least 4096), else 256 MB. Throws Failure naming the variable for any other value.
 std::size_t sortMemoryBound();
 
 using SortedRecord = LinePlace;
@@ -29,8 +30,10 @@ class RecordSorter {
   RecordSorter(const RecordSorter&) = delete;
   RecordSorter& operator=(const RecordSorter&) = delete;
 
-  // Adds a record found at `record` with these answers. Throws Failure for a sort answer too
-  // long for the bound, Fault when a run cannot be written.
+  // Keeps only the first `n` records of the order (n >= 0). Before add().
+  void limitTo(long long n);
+  // Adds a record found at `record` with these answers. Throws Failure for a sort answer longer
+  // than a sixteenth of the bound, Fault when a run cannot be written.
   void add(const SortedRecord& record, const Answers& answers);
   // Calls `each` for every record added, in order. Throws Fault.
   void forEach(const std::function<void(const SortedRecord&)>& each);
@@ -45,14 +48,24 @@ class RecordSorter {
 
  private:
   void spill();
+  // Makes room for one more entry and `keyBytes` more key bytes within the bound, writing a run
+  // when there is none.
+  void makeRoom(std::size_t keyBytes);
+  void addToHeap(const SortedRecord& record, const Answers& answers);
+  void appendKey(const Answers& answers);
+  // The keys of the entries kept, and nothing else, in keys_.
+  void compactKeys();
+  void sortEntries();
 
   std::vector<SortField> fields_;
   std::size_t bound_;
-  std::size_t longestKey_;
+  std::size_t longestAnswer_;
   std::string answerFile_;
   std::vector<Entry> entries_;
   std::string keys_;  // per entry, per sort field: length (4 bytes), number flag, the answer
-  std::vector<TempFile> runs_;  // temporary files, their names removed, each a sorted run
+  SortRuns runs_;
+  long long limit_ = -1;
+  bool heap_ = false;  // entries_ is a heap of the first limit_ records, the last on top
 };
 
 }  // namespace quill::cli
