@@ -48,6 +48,12 @@ void LineIndex::extendTo(long long lines) {
   while (!atEnd_ && (lines < 0 || this->lines() < lines)) extendBy(static_cast<long long>(kBlock));
 }
 
+long long LineIndex::fileSize() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw systemFault("cannot read answer file", name_, errno);
+  return static_cast<long long>(st.st_size);
+}
+
 bool LineIndex::reopenEnd() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw systemFault("cannot read answer file", name_, errno);

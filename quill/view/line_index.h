@@ -27,6 +27,9 @@ class LineIndex {
 
   // The whole lines (ended by LF) found so far.
   long long lines() const { return static_cast<long long>(starts_.size()) - 1; }
+  // The bytes looked at for line ends so far, and the file's size now. Throws Fault.
+  long long scanned() const { return scanned_; }
+  long long fileSize() const;
   // True when the index reached the end of the file as it was when last looked at.
   bool complete() const { return atEnd_; }
   // The bytes after the last whole line at the file's end (a line still being written, or cut

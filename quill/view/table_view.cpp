@@ -7,13 +7,14 @@
 #include <optional>
 
 #include "base/fault.h"
+#include "core/database.h"
 #include "core/failure.h"
 #include "core/lossless.h"
 #include "core/record_sort.h"
-#include "files/database.h"
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
+#include "view/cells.h"
 #include "view/view_state.h"
 
 namespace quill::cli {
@@ -24,29 +25,11 @@ constexpr Pair kHeader{14, 1, Pair::kUnderline};
 constexpr Pair kRule{7, 1, 0};
 constexpr Pair kMatch{14, 1, Pair::kUnderline};
 constexpr Pair kBadLine{14, 4, 0};
+constexpr Pair kCursorCell{15, 1, 0};
 
 Pair onCursorRow(Pair pair) {
   pair.style |= Pair::kReverse;
   return pair;
-}
-
-// Writes `text` (code page 437 bytes) at (row, col) in `pair`, at most `width` cells; a longer
-// text ends in the cut mark.
-void putText(Screen& screen, int row, int col, int width, std::string_view text, Pair pair,
-             bool more = false) {
-  if (width <= 0) return;
-  const bool cut = more || text.size() > static_cast<std::size_t>(width);
-  const int shown =
-      cut ? std::min(width - 1, static_cast<int>(text.size())) : static_cast<int>(text.size());
-  for (int i = 0; i < width; ++i) {
-    Cell cell{' ', pair, false};
-    if (i < shown) {
-      cell.ch = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    } else if (cut && i == width - 1) {
-      cell.cut = true;
-    }
-    screen.put(row, col + i, cell);
-  }
 }
 
 }  // namespace
@@ -64,7 +47,10 @@ std::string screenBytes(std::string_view utf8) {
 }
 
 ViewState::ViewState(Terminal& terminal, Printer& printer, const ViewOptions& options)
-    : terminal_(terminal), printer_(printer), options_(options) {
+    : terminal_(terminal),
+      printer_(printer),
+      options_(options),
+      shown_([this] { return index_->lines(); }) {
   Database db = openDatabase(options.fieldFile, options.answerFile);
   names_ = db.names;
   field_ = std::move(db.field);
@@ -80,31 +66,7 @@ ViewState::ViewState(Terminal& terminal, Printer& printer, const ViewOptions& op
   }
 }
 
-// ----- the records shown -----
-
-long long ViewState::shownCount() const {
-  return order_ ? static_cast<long long>(order_->size()) : index_->lines();
-}
-
-long long ViewState::lineAt(long long pos) const {
-  return order_ ? static_cast<long long>((*order_)[static_cast<std::size_t>(pos)]) : pos;
-}
-
-void ViewState::clampCursor() {
-  const long long n = shownCount();
-  if (pos_ >= n) pos_ = n - 1;
-  if (pos_ < 0) pos_ = 0;
-  const int body = bodyRows();
-  if (top_ > pos_) top_ = pos_;
-  if (pos_ >= top_ + body) top_ = pos_ - body + 1;
-  if (top_ < 0) top_ = 0;
-}
-
-void ViewState::moveTo(long long pos) {
-  if (!order_ && pos >= index_->lines()) index_->extendTo(pos + 1);
-  pos_ = pos;
-  clampCursor();
-}
+// ----- the lines read -----
 
 const ViewRow& ViewState::row(long long line) {
   auto found = rows_.find(line);
@@ -181,9 +143,23 @@ Record ViewState::answersOf(long long line) const {
 
 // ----- the picture -----
 
+void ViewState::fixGutter() {
+  // The lines to come, guessed from those found so far: the whole file at their mean length,
+  // with room for a quarter more.
+  const long long size = index_->fileSize();
+  long long guess = index_->lines();
+  if (index_->lines() > 0 && !index_->complete()) {
+    const long long found = index_->begin(index_->lines());
+    guess = static_cast<long long>(static_cast<double>(size) / static_cast<double>(found) *
+                                   static_cast<double>(index_->lines()) * 1.25) +
+            1;
+  }
+  gutterDigits_ = std::max(3, static_cast<int>(std::to_string(guess).size()));
+}
+
 int ViewState::gutterWidth() const {
-  const long long last = std::max<long long>(index_->lines(), 999);
-  return static_cast<int>(std::to_string(last).size()) + 1;
+  const int digits = static_cast<int>(std::to_string(index_->lines()).size());
+  return std::max(gutterDigits_, digits) + 1;
 }
 
 int ViewState::columnCap() const {
@@ -192,6 +168,10 @@ int ViewState::columnCap() const {
 
 int ViewState::columnWidth(int k) const {
   const auto i = static_cast<std::size_t>(k);
+  if (hidden_[i]) return 0;
+  if (wide_[i]) {
+    return std::max(1, std::min(screen_.cols() - gutterWidth() - 1, std::max(widest_[i], 1)));
+  }
   const int header = static_cast<int>(std::min<std::size_t>(header_[i].size(), 12));
   return std::max(1, std::min(columnCap(), std::max(header, widest_[i])));
 }
@@ -201,7 +181,9 @@ void ViewState::placeColumns() {
   const int room = screen_.cols() - gutterWidth();
   for (;;) {
     int used = 0;
-    for (int k = left_; k <= col_; ++k) used += columnWidth(k) + 1;
+    for (int k = left_; k <= col_; ++k) {
+      if (!hidden_[static_cast<std::size_t>(k)]) used += columnWidth(k) + 1;
+    }
     if (used <= room || left_ == col_) break;
     ++left_;
   }
@@ -212,7 +194,7 @@ void ViewState::resizeScreen() {
   if (size.rows != screen_.rows() || size.cols != screen_.cols()) {
     screen_ = Screen(std::max(size.rows, 1), std::max(size.cols, 1));
   }
-  clampCursor();
+  shown_.setPage(bodyRows());
 }
 
 void ViewState::draw() {
@@ -220,20 +202,22 @@ void ViewState::draw() {
   screen_.clear();
   // Reading the shown rows first lets their widths count in this picture.
   const int body = bodyRows();
-  const long long count = shownCount();
-  for (int r = 0; r < body && top_ + r < count; ++r) row(lineAt(top_ + r));
+  const long long count = shown_.count();
+  const long long top = shown_.top();
+  const long long cursor = shown_.cursor();
+  for (int r = 0; r < body && top + r < count; ++r) row(shown_.lineAt(top + r));
   placeColumns();
   drawHeader();
-  int cursorCol = 1;
   for (int r = 0; r < body; ++r) {
-    const long long pos = top_ + r;
+    const long long pos = top + r;
     if (pos >= count) break;
-    const int at = drawRow(2 + r, pos);
-    if (pos == pos_) cursorCol = at;
+    drawRow(2 + r, pos);
   }
   drawStatus();
+  // The terminal's cursor on the blank after the cursor row's number, where it hides no letter
+  // (a terminal shows it as a block over the cell).
   screen_.setColours(kText.fg, kText.bg);
-  screen_.move(count == 0 ? 2 : 2 + static_cast<int>(pos_ - top_), cursorCol);
+  screen_.move(count == 0 ? 2 : 2 + static_cast<int>(cursor - top), gutterWidth());
 }
 
 void ViewState::drawHeader() {
@@ -241,6 +225,7 @@ void ViewState::drawHeader() {
   putText(screen_, 1, 1, g, "#", kHeader);
   int x = g + 1;
   for (int k = left_; k < kFieldCount && x <= screen_.cols(); ++k) {
+    if (hidden_[static_cast<std::size_t>(k)]) continue;
     const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
     const Pair pair = k == col_ ? Pair{15, 1, Pair::kUnderline | Pair::kReverse} : kHeader;
     putText(screen_, 1, x, w, header_[static_cast<std::size_t>(k)], pair);
@@ -250,9 +235,9 @@ void ViewState::drawHeader() {
 }
 
 int ViewState::drawRow(int screenRow, long long pos) {
-  const long long line = lineAt(pos);
+  const long long line = shown_.lineAt(pos);
   const ViewRow& r = row(line);
-  const bool current = pos == pos_;
+  const bool current = pos == shown_.cursor();
   const Pair base = r.record ? kText : kBadLine;
   const Pair textPair = current ? onCursorRow(base) : base;
   const int g = gutterWidth();
@@ -264,12 +249,17 @@ int ViewState::drawRow(int screenRow, long long pos) {
   int x = g + 1;
   int cursorCol = x;
   for (int k = left_; k < kFieldCount && x <= screen_.cols(); ++k) {
-    const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
     const auto i = static_cast<std::size_t>(k);
+    if (hidden_[i]) continue;
+    const int w = std::min(columnWidth(k), screen_.cols() - x + 1);
     Pair pair = textPair;
-    if (search_ && search_->fieldHolds(r.items[i])) pair = current ? onCursorRow(kMatch) : kMatch;
+    const bool match = search_ && search_->fieldHolds(r.items[i]);
+    if (match) pair = current ? onCursorRow(kMatch) : kMatch;
     if (current && k == col_) {
-      pair.style |= Pair::kUnderline;
+      // The cursor's cell stands out of its reversed row without colours too: not reversed,
+      // underlined; a match on the row is reversed and underlined.
+      pair = Pair{kCursorCell.fg, kCursorCell.bg, Pair::kUnderline};
+      if (match) pair.fg = kMatch.fg;
       cursorCol = x;
     }
     const std::string& item = r.items[i];
@@ -288,42 +278,50 @@ int ViewState::drawRow(int screenRow, long long pos) {
   return cursorCol;
 }
 
-void ViewState::putTextRow(int row, const std::string& text, Pair pair) {
-  const auto cols = static_cast<std::size_t>(screen_.cols());
-  std::string padded = text;
-  if (padded.size() < cols) padded.resize(cols, ' ');
-  putText(screen_, row, 1, screen_.cols(), padded, pair);
-}
-
 void ViewState::drawStatus() {
   const int bottom = screen_.rows();
+  const std::string bar = std::string(" ") + static_cast<char>(kBar) + " ";
   // A long name gives way to its last part, so that the count and the message show.
   std::string name = shownFile_;
   if (name.size() > static_cast<std::size_t>(screen_.cols() / 4)) {
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash + 1 < name.size()) name.erase(0, slash + 1);
   }
-  std::string text = " " + name + " " + static_cast<char>(kBar) + " ";
-  const long long count = shownCount();
+  std::string text = " " + name + bar;
+  const long long count = shown_.count();
   const std::string total = std::to_string(index_->lines()) + (index_->complete() ? "" : "+");
-  text += "record " + std::to_string(count == 0 ? 0 : pos_ + 1) + " of " +
-          (filter_ ? std::to_string(count) : total);
-  if (filter_) {
-    text += std::string(" ") + static_cast<char>(kBar) + " filtered: " + std::to_string(count) +
-            " of " + total;
-  }
-  if (sort_) {
-    text += std::string(" ") + static_cast<char>(kBar) +
-            " sort: " + header_[static_cast<std::size_t>(sort_->field)] +
-            (sort_->descending ? " \x19" : " \x18");
+  text += "record " + std::to_string(count == 0 ? 0 : shown_.cursor() + 1) + " of " +
+          (shown_.filter ? std::to_string(count) : total);
+  if (shown_.filter) text += bar + "filtered: " + std::to_string(count) + " of " + total;
+  if (!shown_.sort.empty()) {
+    text += bar + "sort:";
+    for (const SortField& f : shown_.sort) {
+      text += " " + header_[static_cast<std::size_t>(f.field)] + (f.descending ? " \x19" : " \x18");
+    }
   }
   std::string note = message_;
-  if (note.empty() && count > 0) note = row(lineAt(pos_)).problem;
+  if (note.empty() && count > 0) note = row(shown_.lineAt(shown_.cursor())).problem;
   if (note.empty() && index_->complete() && index_->halfLineBytes() > 0) {
     note = "the last line has no line end, as after a cut-off write";
   }
-  if (!note.empty()) text += std::string(" ") + static_cast<char>(kBar) + " " + note;
-  putTextRow(bottom, text, kStatus);
+  if (note.empty()) {
+    putRow(screen_, bottom, text, kStatus);
+    return;
+  }
+  text += bar + note;
+  const auto cols = static_cast<std::size_t>(screen_.cols());
+  if (text.size() <= cols) {
+    putRow(screen_, bottom, text, kStatus);
+    return;
+  }
+  // A message longer than the row is read whole on the rows above it, the status below.
+  const std::string whole = " " + note;
+  const std::vector<std::string_view> parts = wrapRows(whole, screen_.cols());
+  const int first = std::max(2, bottom - static_cast<int>(parts.size()));
+  for (int r = first; r < bottom; ++r) {
+    putRow(screen_, r, parts[static_cast<std::size_t>(r - first)], kStatus);
+  }
+  putRow(screen_, bottom, text.substr(0, text.size() - note.size() - bar.size()), kStatus);
 }
 
 }  // namespace quill::cli

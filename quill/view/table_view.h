@@ -3,6 +3,7 @@
 // them. A dialogue over the device seam, so tests run it with a scripted terminal.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@ struct ViewOptions {
   // Watch the answer file for appends and replacements (inotify, else a look every half
   // second); tests of the keys leave it off.
   bool live = true;
+  // How often long work says how far it is and looks for ESC (tests: at every look).
+  std::chrono::milliseconds workShown{250};
 };
 
 // The least window the view works in.
 inline constexpr WindowSize kLeastViewWindow{10, 40};
 
-// Runs the view until q or ESC. Throws Fault or Failure for a database that cannot be opened
+// Runs the view until q. Throws Fault or Failure for a database that cannot be opened
 // (before anything is shown) and SessionEnded when the terminal goes or a signal ends the
 // program; a failed correction or print is a message on the status row.
 void runTableView(Terminal& terminal, Printer& printer, const ViewOptions& options);

@@ -35,10 +35,9 @@ bool ViewState::lockFor(std::optional<AnswerRewrite>& rewrite) {
     }
     message_ =
         "the answer file is in use (QXSTART or another quill writes to it); waiting: ESC gives up";
-    present();
-    const Wake wake = terminal_.waitAny(-1, kLockLook);
-    if (wake.key && wake.key->is(KeyName::Escape)) return false;
-    if (wake.resized) resizeScreen();
+    const std::optional<Key> key = waitInput([this] { draw(); }, kLockLook);
+    if (key && key->is(KeyName::Escape)) return false;
+    if (key) terminal_.bell();
   }
 }
 
@@ -81,21 +80,13 @@ bool ViewState::rewriteLine(long long line, const std::string& expect,
   } else {
     index_->lineChanged(line, static_cast<long long>(replacement.size()) - (to - from));
   }
-  if (order_ && (insert || !with)) {
-    std::vector<std::uint32_t>& order = *order_;
-    const auto at = static_cast<std::uint32_t>(line);
-    if (!with) order.erase(std::remove(order.begin(), order.end(), at), order.end());
-    for (std::uint32_t& l : order) {
-      if (insert && l >= at) ++l;
-      if (!insert && l > at) --l;
-    }
-    if (insert)
-      order.insert(order.begin() + std::min<long long>(pos_, static_cast<long long>(order.size())),
-                   at);
+  if (insert) {
+    shown_.lineInserted(line, shown_.cursor());
+  } else if (!with) {
+    shown_.lineRemoved(line);
   }
   rows_.clear();
   startWatching();
-  clampCursor();
   return true;
 }
 
@@ -105,10 +96,9 @@ bool ViewState::appendLine(const std::string& line) {
     OpenFile file(Mode::Append, options_.answerFile, "answer file");
     file.setLockWait([this](std::chrono::milliseconds time) {
       message_ = "the answer file is in use (a rewrite holds it); waiting: ESC gives up";
-      present();
-      const Wake wake = terminal_.waitAny(-1, time);
-      if (wake.key && wake.key->is(KeyName::Escape)) throw GaveUp{};
-      if (wake.resized) resizeScreen();
+      const std::optional<Key> key = waitInput([this] { draw(); }, time);
+      if (key && key->is(KeyName::Escape)) throw GaveUp{};
+      if (key) terminal_.bell();
     });
     file.writeLine(line);
   } catch (const GaveUp&) {
@@ -120,39 +110,84 @@ bool ViewState::appendLine(const std::string& line) {
   // Ours is the last line that has its bytes (QXSTART may have appended after it).
   for (long long i = index_->lines() - 1; i >= before; --i) {
     if (index_->text(i) == line) {
-      if (!order_) moveTo(i);
-      done_.push_back(ViewChange{ViewChange::Kind::Add, i, "", line});
+      if (!shown_.ordered()) moveTo(i);
+      done_.push_back(ViewChange{ViewChange::Kind::Add, i, "", line, std::nullopt});
       return true;
     }
   }
-  done_.push_back(ViewChange{ViewChange::Kind::Add, before, "", line});
+  done_.push_back(ViewChange{ViewChange::Kind::Add, before, "", line, std::nullopt});
   return true;
 }
 
-bool ViewState::apply(const ViewChange& change, bool undoing) {
+long long ViewState::lineWith(const std::string& bytes, long long near) {
+  index_->extendAll();
+  const long long lines = index_->lines();
+  // Outward from where it was: the nearest of equal lines.
+  for (long long d = 0; near + d < lines || near - d - 1 >= 0; ++d) {
+    if (near + d < lines && near + d >= 0 && index_->text(near + d) == bytes) return near + d;
+    if (near - d - 1 >= 0 && near - d - 1 < lines && index_->text(near - d - 1) == bytes) {
+      return near - d - 1;
+    }
+  }
+  return -1;
+}
+
+long long ViewState::placeOf(const ViewChange& change) {
   switch (change.kind) {
     case ViewChange::Kind::Edit:
-      return undoing ? rewriteLine(change.line, change.after, change.before, false)
-                     : rewriteLine(change.line, change.before, change.after, false);
-    case ViewChange::Kind::Remove:
-      return undoing ? rewriteLine(change.line, "", change.before, true)
-                     : rewriteLine(change.line, change.before, std::nullopt, false);
     case ViewChange::Kind::Add:
-      break;
+      return lineWith(change.after, change.line);
+    case ViewChange::Kind::Remove: {
+      // Before the line that followed it; where that is gone too, where it was.
+      index_->extendAll();
+      const long long at = change.next ? lineWith(*change.next, change.line) : -1;
+      return at >= 0 ? at : std::min(change.line, index_->lines());
+    }
   }
-  if (!undoing) return appendLine(change.after);
-  // The added line where it was, or the first after it with its bytes.
-  index_->extendAll();
-  for (long long i = std::min(change.line, index_->lines()); i < index_->lines(); ++i) {
-    if (index_->text(i) == change.after) return rewriteLine(i, change.after, std::nullopt, false);
+  return -1;
+}
+
+bool ViewState::apply(const ViewChange& change, bool undoing) {
+  if (!undoing) {
+    switch (change.kind) {
+      case ViewChange::Kind::Edit:
+        return rewriteLine(change.line, change.before, change.after, false);
+      case ViewChange::Kind::Remove:
+        return rewriteLine(change.line, change.before, std::nullopt, false);
+      case ViewChange::Kind::Add:
+        return appendLine(change.after);
+    }
   }
-  message_ = "the record added is no longer in the file; nothing was undone";
+  // Undone where its bytes are now: another program may have moved the lines.
+  const long long line = placeOf(change);
+  if (line < 0) {
+    message_ = "that change can no longer be undone: its record is no longer in the file";
+    return false;
+  }
+  switch (change.kind) {
+    case ViewChange::Kind::Edit:
+      return rewriteLine(line, change.after, change.before, false);
+    case ViewChange::Kind::Remove:
+      return rewriteLine(line, "", change.before, true);
+    case ViewChange::Kind::Add:
+      return rewriteLine(line, change.after, std::nullopt, false);
+  }
   return false;
 }
 
+void ViewState::findChangesAgain() {
+  const std::size_t before = done_.size();
+  std::erase_if(done_, [this](const ViewChange& change) { return placeOf(change) < 0; });
+  const std::size_t lost = before - done_.size();
+  if (lost == 0) return;
+  message_ += (message_.empty() ? "" : "; ") +
+              (lost == 1 ? std::string("1 change") : std::to_string(lost) + " changes") +
+              " of this session can no longer be undone: another program changed those records";
+}
+
 void ViewState::editAnswer() {
-  if (shownCount() == 0) return terminal_.bell();
-  const long long line = lineAt(pos_);
+  if (shown_.count() == 0) return terminal_.bell();
+  const long long line = shown_.lineAt(shown_.cursor());
   if (!row(line).record) {
     message_ =
         "line " + std::to_string(line + 1) + " is not a record of ten answers; check says why";
@@ -164,7 +199,7 @@ void ViewState::editAnswer() {
   if (!text || *text == answers[k]) return;
   const std::string before = recordLine(answers);
   answers[k] = *text;
-  const ViewChange change{ViewChange::Kind::Edit, line, before, recordLine(answers)};
+  const ViewChange change{ViewChange::Kind::Edit, line, before, recordLine(answers), std::nullopt};
   if (apply(change, false)) {
     done_.push_back(change);
     message_ = "line " + std::to_string(line + 1) + ": " + header_[k] + " changed";
@@ -187,11 +222,12 @@ void ViewState::addRecord() {
 }
 
 void ViewState::removeRecord() {
-  if (shownCount() == 0) return terminal_.bell();
-  const long long line = lineAt(pos_);
+  if (shown_.count() == 0) return terminal_.bell();
+  const long long line = shown_.lineAt(shown_.cursor());
   const std::string before = index_->text(line);
   std::string name = before.substr(0, std::min<std::size_t>(before.find(','), 30));
-  const ViewChange change{ViewChange::Kind::Remove, line, before, ""};
+  ViewChange change{ViewChange::Kind::Remove, line, before, "", std::nullopt};
+  if (line + 1 < index_->lines()) change.next = index_->text(line + 1);
   if (!askYesNo("remove line " + std::to_string(line + 1) + " \"" + name + "\"?")) {
     message_ = "nothing was removed";
     return;
@@ -208,6 +244,12 @@ void ViewState::undo() {
     return;
   }
   const ViewChange change = done_.back();
+  if (placeOf(change) < 0) {
+    done_.pop_back();
+    message_ = "that change can no longer be undone: another program changed its record (" +
+               std::to_string(done_.size()) + " more to undo)";
+    return;
+  }
   if (apply(change, true)) {
     done_.pop_back();
     message_ = "undone (" + std::to_string(done_.size()) + " more to undo)";

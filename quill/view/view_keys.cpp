@@ -1,5 +1,6 @@
-// The table view's keys: moving, searching, filtering, sorting, the card, the help page,
-// printing; the prompt on the status row and the main loop.
+// The table view's keys: the main loop, the actions of the table of keys (moving, searching,
+// filtering, sorting, the columns, the card, the help page, printing), the prompt on the status
+// row and the yes-or-no question.
 #include <string.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
+#include "view/cells.h"
+#include "view/line_editor.h"
 #include "view/view_state.h"
 
 namespace quill::cli {
@@ -22,34 +25,19 @@ constexpr int kCtrlR = 0x12;
 // The most memory a sort takes before it spills runs beside the answer file (less where
 // QUILL_SORT_MEMORY says so).
 constexpr std::size_t kSortBound = std::size_t{64} << 20;
+// A block of a megabyte read counts as this many steps of long work.
+constexpr long long kBlockSteps = 4096;
+// The most entries a prompt's history keeps.
+constexpr std::size_t kHistory = 50;
 
 bool isChar(const Key& key, char32_t ch) { return key.isCharacter() && key.ch() == ch; }
 
 // The text as the condition parser takes it: code page 437 bytes as UTF-8.
 std::string conditionText(const std::string& bytes) { return lossless::toUtf8(bytes); }
 
-const std::vector<std::string> kHelp = {
-    "Keys of the table",
-    "",
-    "  Up, Down, PgUp, PgDn    move by record or by page",
-    "  Home, End (g, G)        the first or the last record",
-    "  Left, Right, Tab,       move by field",
-    "  Shift-Tab",
-    "  / TEXT Enter            search every answer for TEXT, ignoring case",
-    "  n, N                    the next or the previous match",
-    "  f CONDITION Enter       keep the records that hold, as find takes conditions",
-    "                          (Ctrl-R: ~ and ^ take patterns, as --regex)",
-    "  F                       every record again",
-    "  s, S                    sort by this field, rising or falling; again: unsorted",
-    "  Enter                   the record as a card",
-    "  e                       correct the answer under the cursor",
-    "  a                       add a record",
-    "  d                       remove the record (after y or n)",
-    "  u                       undo the last change of this session",
-    "  p, P                    print the record, or every record shown",
-    "  ?                       this page",
-    "  q, ESC                  leave",
-};
+std::string plural(long long n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -66,254 +54,249 @@ void ViewState::present() {
   terminal_.present(screen_);
 }
 
-Key ViewState::nextKey(bool live) {
-  if (auto key = terminal_.pollKey()) return *key;
-  for (;;) {
-    // The rest of the index is found while no key waits, a block at a time.
-    const bool indexing = !index_->complete();
-    present();
-    const int fd = live ? watchFd() : -1;
-    std::chrono::milliseconds wait(-1);
-    if (indexing) {
-      wait = std::chrono::milliseconds(0);
-    } else if (live && polling_) {
-      wait = kLook;
-    }
-    const Wake wake = terminal_.waitAny(fd, wait);
-    if (wake.key) return *wake.key;
-    if (wake.resized) {
-      resizeScreen();
-      continue;
-    }
-    if (wake.watched || (live && polling_ && !indexing)) {
-      // A file that cannot be read again (gone, unreadable) is said, and the view goes on.
-      try {
-        lookAtFile();
-      } catch (const Failure& e) {
-        message_ = screenBytes(e.what());
-      } catch (const Fault& e) {
-        message_ = screenBytes(e.what());
-      }
-      continue;
-    }
-    if (indexing) index_->extendBy(std::int64_t{8} << 20);
-  }
-}
-
 void ViewState::run() {
   terminal_.followWindow(kLeastViewWindow, "quill view needs a window of at least " +
                                                std::to_string(kLeastViewWindow.cols) + " x " +
-                                               std::to_string(kLeastViewWindow.rows));
+                                               std::to_string(kLeastViewWindow.rows) +
+                                               " (q leaves)");
+  terminal_.markPastes(true);
   resizeScreen();
   if (options_.live) startWatching();
   index_->extendTo(bodyRows());
+  fixGutter();
   if (!options_.conditions.empty()) {
-    filter_.emplace(names_, options_.conditions, options_.any, options_.regex, "value");
+    shown_.filter.emplace(names_, options_.conditions, options_.any, options_.regex, "value");
     for (const std::string& c : options_.conditions) {
-      filterText_ += (filterText_.empty() ? "" : " ") + c;
+      shown_.filterText += (shown_.filterText.empty() ? "" : " ") + c;
     }
     regex_ = options_.regex;
-    rebuildOrder();
+    if (!rebuildOrder()) {
+      shown_.filter.reset();
+      shown_.filterText.clear();
+      message_ = "filter stopped; every record is shown";
+    }
   }
-  for (;;) {
-    const Key key = nextKey(options_.live);
+  while (!leaving_) {
+    const Key key = nextKey();
     message_.clear();
     try {
-      if (!handle(key)) break;
+      handle(key);
     } catch (const Failure& e) {
       message_ = screenBytes(e.what());
     } catch (const Fault& e) {
       message_ = screenBytes(e.what());
     }
   }
+  terminal_.markPastes(false);
   terminal_.leave(Leave::Restore);
 }
 
-bool ViewState::handle(const Key& key) {
-  const int page = bodyRows();
-  if (key.is(KeyName::Escape) || isChar(key, 'q')) return false;
-  if (key.is(KeyName::Up) || isChar(key, 'k')) {
-    moveTo(pos_ - 1);
-  } else if (key.is(KeyName::Down) || isChar(key, 'j')) {
-    moveTo(pos_ + 1);
-  } else if (key.is(KeyName::PageUp)) {
-    top_ = std::max<long long>(0, top_ - page);
-    moveTo(pos_ - page);
-  } else if (key.is(KeyName::PageDown)) {
-    if (!order_) index_->extendTo(top_ + 2 * page);
-    top_ = std::min(top_ + page, std::max<long long>(0, shownCount() - page));
-    moveTo(pos_ + page);
-  } else if (key.is(KeyName::Home) || isChar(key, 'g')) {
-    moveTo(0);
-  } else if (key.is(KeyName::End) || isChar(key, 'G')) {
-    index_->extendAll();
-    moveTo(shownCount() - 1);
-  } else if (key.is(KeyName::Left)) {
-    col_ = std::max(0, col_ - 1);
-  } else if (key.is(KeyName::Right) || key.is(KeyName::Tab)) {
-    col_ = std::min(kFieldCount - 1, col_ + 1);
-  } else if (key.is(KeyName::BackTab)) {
-    col_ = std::max(0, col_ - 1);
-  } else if (isChar(key, '/')) {
-    search(true, false);
-  } else if (isChar(key, 'n')) {
-    search(true, true);
-  } else if (isChar(key, 'N')) {
-    search(false, true);
-  } else if (isChar(key, 'f')) {
-    filter();
-  } else if (isChar(key, 'F')) {
-    if (filter_) {
-      filter_.reset();
-      filterText_.clear();
-      const long long line = shownCount() > 0 ? lineAt(pos_) : 0;
-      rebuildOrder();
-      if (!order_) moveTo(line);
-      message_ = "every record";
-    }
-  } else if (isChar(key, 's')) {
-    sortBy(false);
-  } else if (isChar(key, 'S')) {
-    sortBy(true);
-  } else if (key.is(KeyName::Enter)) {
-    showCard();
-  } else if (isChar(key, '?')) {
-    showHelp();
-  } else if (isChar(key, 'e')) {
-    editAnswer();
-  } else if (isChar(key, 'a')) {
-    addRecord();
-  } else if (isChar(key, 'd')) {
-    removeRecord();
-  } else if (isChar(key, 'u')) {
-    undo();
-  } else if (isChar(key, 'p')) {
-    printRecords(false);
-  } else if (isChar(key, 'P')) {
-    printRecords(true);
-  } else {
+void ViewState::handle(const Key& key) {
+  if (key.is(KeyName::PasteEnd)) return;
+  if (key.is(KeyName::PasteBegin)) {
+    // Dropped whole by nextKey().
     terminal_.bell();
+    message_ = "a paste goes only into a prompt";
+    return;
   }
-  return true;
+  key_ = key;
+  for (const ViewKey& entry : tableKeys()) {
+    if (std::find(entry.keys.begin(), entry.keys.end(), key) == entry.keys.end()) continue;
+    const bool counting = entry.action == &ViewState::countDigit;
+    (this->*entry.action)();
+    if (!counting) count_ = -1;
+    return;
+  }
+  count_ = -1;
+  terminal_.bell();
 }
 
-// ----- the prompt -----
+// ----- moving -----
 
-std::optional<std::string> ViewState::prompt(const std::string& label, std::string text, bool item,
-                                             bool* regex) {
-  for (;;) {
-    draw();
-    const int row = screen_.rows();
-    const int cols = screen_.cols();
-    std::string head = label;
-    if (regex != nullptr && *regex) head += "(pattern) ";
-    const int room = std::max(1, cols - static_cast<int>(head.size()) - 1);
-    // The end of the text, where the typing is, always shows.
-    const std::size_t from = text.size() > static_cast<std::size_t>(room)
-                                 ? text.size() - static_cast<std::size_t>(room)
-                                 : 0;
-    const std::string shown = head + text.substr(from);
-    for (int c = 1; c <= cols; ++c) {
-      const auto i = static_cast<std::size_t>(c - 1);
-      screen_.put(
-          row, c,
-          Cell{static_cast<unsigned char>(i < shown.size() ? shown[i] : ' '), kStatus, false});
+void ViewState::moveTo(long long pos) {
+  if (!shown_.ordered() && pos >= index_->lines()) index_->extendTo(pos + 1);
+  shown_.moveTo(pos);
+}
+
+void ViewState::up() { moveTo(shown_.cursor() - 1); }
+void ViewState::down() { moveTo(shown_.cursor() + 1); }
+
+void ViewState::pageUp() { shown_.scrollBy(-bodyRows()); }
+
+void ViewState::pageDown() {
+  if (!shown_.ordered()) index_->extendTo(shown_.top() + 2 * bodyRows());
+  shown_.scrollBy(bodyRows());
+}
+
+void ViewState::halfUp() { shown_.scrollBy(-std::max(1, bodyRows() / 2)); }
+
+void ViewState::halfDown() {
+  if (!shown_.ordered()) index_->extendTo(shown_.top() + 2 * bodyRows());
+  shown_.scrollBy(std::max(1, bodyRows() / 2));
+}
+
+void ViewState::first() {
+  if (count_ > 0) return goToLineNumber(count_);
+  moveTo(0);
+}
+
+void ViewState::last() {
+  if (count_ > 0) return goToLineNumber(count_);
+  if (!index_->complete()) {
+    try {
+      indexAll();
+    } catch (const WorkStopped&) {
+      message_ = "count stopped at line " + std::to_string(index_->lines());
     }
-    screen_.setColours(15, 4);
-    screen_.move(row, std::min(cols, static_cast<int>(shown.size()) + 1));
-    terminal_.present(screen_);
-    // Keys typed ahead (a paste) are taken without a picture between them.
-    std::optional<Key> key = terminal_.pollKey();
-    for (;;) {
-      if (!key) {
-        const Wake wake = terminal_.waitAny(-1, std::chrono::milliseconds(-1));
-        if (wake.resized) {
-          resizeScreen();
-          break;
-        }
-        if (!wake.key) continue;
-        key = wake.key;
-      }
-      if (key->is(KeyName::Enter)) return text;
-      if (key->is(KeyName::Escape)) return std::nullopt;
-      if (key->is(KeyName::Backspace)) {
-        if (!text.empty()) text.pop_back();
-      } else if (key->is(KeyName::Control) && key->number() == kCtrlR && regex != nullptr) {
-        *regex = !*regex;
-      } else if (key->isCharacter()) {
-        const auto byte = cp437::byteFor(key->ch());
-        if (!byte || (item && *byte == ',') || text.size() >= kMaxItemBytes) {
-          terminal_.bell();
-        } else {
-          text += static_cast<char>(*byte);
-        }
-      }
-      key = terminal_.pollKey();
-      if (!key) break;  // nothing more typed: the picture
+  }
+  moveTo(shown_.count() - 1);
+}
+
+void ViewState::countDigit() {
+  const long long digit = static_cast<long long>(key_.ch() - U'0');
+  if (count_ < 0) count_ = 0;
+  if (count_ < 1'000'000'000'000LL) count_ = count_ * 10 + digit;
+  message_ = "line " + std::to_string(count_) + " (G: go there)";
+}
+
+void ViewState::goToLine() {
+  const std::optional<std::string> text = prompt("line: ", "", true, &lines_);
+  if (!text || text->empty()) return;
+  long long n = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9' || n > 1'000'000'000'000LL) {
+      message_ = "\"" + *text + "\" is no line number";
+      return;
+    }
+    n = n * 10 + (c - '0');
+  }
+  goToLineNumber(n);
+}
+
+void ViewState::goToLineNumber(long long n) {
+  if (n <= 0) n = 1;
+  try {
+    startWork();
+    while (index_->lines() < n && index_->extendBy(std::int64_t{8} << 20)) {
+      working("counting", index_->lines(), -1);
+    }
+  } catch (const WorkStopped&) {
+    message_ = "stopped at line " + std::to_string(index_->lines());
+    return;
+  }
+  if (n > index_->lines()) {
+    n = index_->lines();
+    message_ = "the file has " + plural(n, "line");
+  }
+  if (!shown_.placeOn(n - 1)) message_ = "line " + std::to_string(n) + " is not shown";
+}
+
+void ViewState::fieldLeft() {
+  for (int k = col_ - 1; k >= 0; --k) {
+    if (!hidden_[static_cast<std::size_t>(k)]) {
+      col_ = k;
+      return;
     }
   }
 }
 
-bool ViewState::askYesNo(const std::string& question) {
-  for (;;) {
-    const std::optional<std::string> reply = prompt(question + " (y/n) ", "", true);
-    if (!reply || *reply == "n" || *reply == "N") return false;
-    if (*reply == "y" || *reply == "Y") return true;
-    terminal_.bell();
+void ViewState::fieldRight() {
+  for (int k = col_ + 1; k < kFieldCount; ++k) {
+    if (!hidden_[static_cast<std::size_t>(k)]) {
+      col_ = k;
+      return;
+    }
   }
+}
+
+// ----- columns -----
+
+void ViewState::hideField() {
+  const auto shownFields = std::count(hidden_.begin(), hidden_.end(), false);
+  if (shownFields <= 1) {
+    message_ = "the last column shown stays";
+    return;
+  }
+  hidden_[static_cast<std::size_t>(col_)] = true;
+  message_ = header_[static_cast<std::size_t>(col_)] + " hidden; + shows every column";
+  const int was = col_;
+  fieldRight();
+  if (col_ == was) fieldLeft();
+}
+
+void ViewState::widenField() {
+  bool& wide = wide_[static_cast<std::size_t>(col_)];
+  wide = !wide;
+}
+
+void ViewState::showFields() {
+  hidden_.fill(false);
+  wide_.fill(false);
 }
 
 // ----- search, filter, sort -----
 
+void ViewState::searchForward() { search(true, false); }
+void ViewState::searchBackward() { search(false, false); }
+void ViewState::nextMatch() { search(searchForward_, true); }
+void ViewState::previousMatch() { search(!searchForward_, true); }
+
 void ViewState::search(bool forward, bool fromNext) {
   if (!fromNext || !search_) {
-    const std::optional<std::string> text = prompt("/", search_ ? search_->text() : "", false);
+    const std::optional<std::string> text = prompt(forward ? "/" : "?", "", false, &searches_);
     if (!text) return;
     if (text->empty()) {
       search_.reset();
       return;
     }
     search_.emplace(names_, *text);
+    searchForward_ = forward;
   }
-  const long long count = [&] {
-    if (!order_) index_->extendAll();
-    return shownCount();
-  }();
-  if (count == 0) return;
-  const long long start = fromNext ? pos_ + (forward ? 1 : -1) : pos_;
-  if (!order_) {
-    // Line order: from the start line to the end (the top, going back), then round.
-    if (forward) {
-      const long long first = std::clamp(start, 0LL, count);
-      long long at = searchLines(first, count, true);
-      if (at < 0 && first > 0) {
-        at = searchLines(0, first, true);
-        if (at >= 0) message_ = "search went on from the first record";
-      }
-      if (at >= 0) return moveTo(at);
-    } else {
-      const long long last = std::clamp(start + 1, 0LL, count);
-      long long at = searchLines(0, last, false);
-      if (at < 0 && last < count) {
-        at = searchLines(last, count, false);
-        if (at >= 0) message_ = "search went on from the last record";
-      }
-      if (at >= 0) return moveTo(at);
-    }
-  } else {
-    for (long long n = 0; n < count; ++n) {
-      long long at = forward ? start + n : start - n;
-      at = ((at % count) + count) % count;
-      const Record answers = answersOf(lineAt(at));
-      if (search_->holds(answersIn(answers))) {
-        if ((forward && at < start) || (!forward && at > start)) {
-          message_ = forward ? "search went on from the first record"
-                             : "search went on from the last record";
+  try {
+    startWork();
+    if (!shown_.ordered()) indexAll();
+    const long long count = shown_.count();
+    if (count == 0) return;
+    const long long pos = shown_.cursor();
+    const long long start = fromNext ? pos + (forward ? 1 : -1) : pos;
+    if (!shown_.ordered()) {
+      // Line order: from the start line to the end (the top, going back), then round.
+      if (forward) {
+        const long long first = std::clamp(start, 0LL, count);
+        long long at = searchLines(first, count, true);
+        if (at < 0 && first > 0) {
+          at = searchLines(0, first, true);
+          if (at >= 0) message_ = "search went on from the first record";
         }
-        moveTo(at);
-        return;
+        if (at >= 0) return moveTo(at);
+      } else {
+        const long long last = std::clamp(start + 1, 0LL, count);
+        long long at = searchLines(0, last, false);
+        if (at < 0 && last < count) {
+          at = searchLines(last, count, false);
+          if (at >= 0) message_ = "search went on from the last record";
+        }
+        if (at >= 0) return moveTo(at);
+      }
+    } else {
+      for (long long n = 0; n < count; ++n) {
+        working("searching", n, count);
+        long long at = forward ? start + n : start - n;
+        at = ((at % count) + count) % count;
+        const Record answers = answersOf(shown_.lineAt(at));
+        if (search_->holds(answersIn(answers))) {
+          if ((forward && at < start) || (!forward && at > start)) {
+            message_ = forward ? "search went on from the first record"
+                               : "search went on from the last record";
+          }
+          moveTo(at);
+          return;
+        }
       }
     }
+  } catch (const WorkStopped&) {
+    message_ = "search stopped; the cursor stays";
+    return;
   }
   message_ = "\"" + search_->text() + "\" is in no record shown";
 }
@@ -336,6 +319,7 @@ long long ViewState::searchLines(long long from, long long to, bool forward) {
                      from, b - 1);
     }
     done += b - a;
+    working("searching", done, to - from, kBlockSteps);
     const long long base = index_->begin(a);
     index_->read(base, index_->begin(b), block);
     const auto& folded = fold::table();
@@ -362,168 +346,361 @@ long long ViewState::searchLines(long long from, long long to, bool forward) {
 
 void ViewState::filter() {
   bool regex = regex_;
-  const std::optional<std::string> text = prompt("filter: ", filterText_, false, &regex);
+  const std::optional<std::string> text = prompt("filter: ", "", false, &filters_, &regex);
   if (!text) return;
-  if (text->empty()) {
-    filter_.reset();
-    filterText_.clear();
-  } else {
-    filter_.emplace(names_, std::vector<std::string>{conditionText(*text)}, false, regex, "value");
-    filterText_ = *text;
-    regex_ = regex;
+  std::optional<Matcher> before = std::move(shown_.filter);
+  shown_.filter.reset();
+  if (!text->empty()) {
+    try {
+      shown_.filter.emplace(names_, std::vector<std::string>{conditionText(*text)}, false, regex,
+                            "value");
+    } catch (...) {
+      shown_.filter = std::move(before);
+      throw;
+    }
   }
-  rebuildOrder();
-  pos_ = 0;
-  top_ = 0;
-  clampCursor();
-  if (filter_ && shownCount() == 0) message_ = "no record holds";
-}
-
-void ViewState::sortBy(bool descending) {
-  if (sort_ && sort_->field == col_ && sort_->descending == descending) {
-    sort_.reset();
-    message_ = "line order";
-  } else {
-    sort_ = SortField{col_, descending};
-  }
-  const long long line = shownCount() > 0 ? lineAt(pos_) : 0;
-  rebuildOrder();
-  // The cursor stays on its record.
-  if (!order_) {
-    moveTo(line);
+  if (!rebuildOrder()) {
+    shown_.filter = std::move(before);
+    message_ = "filter stopped; the records shown are as they were";
     return;
   }
-  const auto at = std::find(order_->begin(), order_->end(), static_cast<std::uint32_t>(line));
-  moveTo(at == order_->end() ? 0 : at - order_->begin());
+  shown_.filterText = *text;
+  regex_ = regex;
+  shown_.moveTo(0);
+  if (shown_.filter && shown_.count() == 0) message_ = "no record holds";
 }
 
-void ViewState::rebuildOrder() {
-  rows_.clear();
-  if (!filter_ && !sort_) {
-    order_.reset();
-    clampCursor();
+void ViewState::everyRecord() {
+  if (!shown_.filter) return;
+  std::optional<Matcher> before = std::move(shown_.filter);
+  shown_.filter.reset();
+  if (!rebuildOrder()) {
+    shown_.filter = std::move(before);
+    message_ = "stopped; the records shown are as they were";
     return;
   }
-  index_->extendAll();
-  const long long lines = index_->lines();
-  int wanted = filter_ ? filter_->fieldsRead() : 0;
-  if (sort_) wanted = std::max(wanted, sort_->field + 1);
-  wanted = std::max(wanted, 1);
-  std::vector<std::uint32_t> order;
-  std::vector<std::uint32_t> notRecords;
-  std::optional<RecordSorter> sorter;
-  if (sort_) {
-    sorter.emplace(std::vector<SortField>{*sort_}, std::min(sortMemoryBound(), kSortBound),
-                   options_.answerFile);
+  shown_.filterText.clear();
+  message_ = "every record";
+}
+
+void ViewState::sortRising() { sortBy(false, false); }
+void ViewState::sortFalling() { sortBy(true, false); }
+void ViewState::sortAlsoRising() { sortBy(false, true); }
+void ViewState::sortAlsoFalling() { sortBy(true, true); }
+
+void ViewState::sortBy(bool descending, bool also) {
+  std::vector<SortField> before = shown_.sort;
+  std::vector<SortField>& sort = shown_.sort;
+  const SortField field{col_, descending};
+  if (!also) {
+    if (sort.size() == 1 && sort[0].field == col_ && sort[0].descending == descending) {
+      sort.clear();
+      message_ = "line order";
+    } else {
+      sort = {field};
+    }
+  } else {
+    // One more key; a field already a key changes its direction there.
+    const auto at =
+        std::find_if(sort.begin(), sort.end(), [&](const SortField& f) { return f.field == col_; });
+    if (at != sort.end()) {
+      at->descending = descending;
+    } else {
+      sort.push_back(field);
+    }
   }
-  if (::lseek(answers_->descriptor(), 0, SEEK_SET) < 0) {
-    throw systemFault("cannot read answer file", options_.answerFile, errno);
+  if (!rebuildOrder()) {
+    sort = std::move(before);
+    message_ = "sort stopped; the order is as it was";
   }
-  RecordLines reader(answers_->descriptor(), options_.answerFile, wanted, kMaxItemBytes);
-  RecordLine line;
-  while (reader.next(line) && line.number <= lines) {
-    const auto at = static_cast<std::uint32_t>(line.number - 1);
-    if (!line.isRecord()) {
-      if (!filter_) notRecords.push_back(at);
+}
+
+bool ViewState::rebuildOrder() {
+  const ShownRecords& shown = shown_;
+  if (!shown.filter && shown.sort.empty()) {
+    rows_.clear();
+    shown_.setOrder(std::nullopt);
+    return true;
+  }
+  try {
+    startWork();
+    indexAll();
+    const long long lines = index_->lines();
+    int wanted = shown.filter ? shown.filter->fieldsRead() : 0;
+    for (const SortField& f : shown.sort) wanted = std::max(wanted, f.field + 1);
+    wanted = std::max(wanted, 1);
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> notRecords;
+    std::optional<RecordSorter> sorter;
+    if (!shown.sort.empty()) {
+      sorter.emplace(shown.sort, std::min(sortMemoryBound(), kSortBound), options_.answerFile);
+    }
+    if (::lseek(answers_->descriptor(), 0, SEEK_SET) < 0) {
+      throw systemFault("cannot read answer file", options_.answerFile, errno);
+    }
+    const std::string what = sorter ? "sorting" : "filtering";
+    RecordLines reader(answers_->descriptor(), options_.answerFile, wanted, kMaxItemBytes);
+    RecordLine line;
+    while (reader.next(line) && line.number <= lines) {
+      working(what, line.number, lines);
+      const auto at = static_cast<std::uint32_t>(line.number - 1);
+      if (!line.isRecord()) {
+        if (!shown.filter) notRecords.push_back(at);
+        continue;
+      }
+      if (shown.filter && !shown.filter->matches(line.items)) continue;
+      if (sorter) {
+        sorter->add(SortedRecord{line.number, line.offset, line.bytes.size()}, line.items);
+      } else {
+        order.push_back(at);
+      }
+    }
+    if (sorter) {
+      long long n = 0;
+      const long long total = static_cast<long long>(lines);
+      sorter->forEach([&](const SortedRecord& r) {
+        working("sorting", total + n++, 2 * total);
+        order.push_back(static_cast<std::uint32_t>(r.line - 1));
+      });
+    }
+    shown_.sortedCount = sorter ? static_cast<long long>(order.size()) : 0;
+    order.insert(order.end(), notRecords.begin(), notRecords.end());
+    rows_.clear();
+    shown_.setOrder(std::move(order));
+  } catch (const WorkStopped&) {
+    return false;
+  }
+  return true;
+}
+
+void ViewState::indexAll() {
+  startWork();
+  // A block a step: the share is of the file's bytes as they were at the start.
+  const long long size = index_->fileSize();
+  while (index_->extendBy(std::int64_t{1} << 20)) {
+    working("counting", index_->scanned(), size, kBlockSteps);
+  }
+}
+
+// ----- the prompt and the question -----
+
+std::optional<std::string> ViewState::prompt(const std::string& label, std::string text, bool item,
+                                             std::vector<std::string>* history, bool* regex) {
+  LineEditor editor(std::move(text), history, item, kMaxItemBytes);
+  bool pasting = false;
+  const auto paint = [&] {
+    draw();
+    std::string head = label;
+    if (regex != nullptr && *regex) head += "(pattern) ";
+    const int cols = screen_.cols();
+    const int room = std::max(1, cols - static_cast<int>(head.size()) - 1);
+    // The part of the line around the cursor shows.
+    const std::size_t cursor = editor.cursor();
+    const std::size_t from =
+        cursor > static_cast<std::size_t>(room) ? cursor - static_cast<std::size_t>(room) : 0;
+    const std::string shown = head + editor.text().substr(from);
+    putRow(screen_, screen_.rows(), shown.substr(0, static_cast<std::size_t>(cols)), kStatus);
+    screen_.setColours(kStatus.fg, kStatus.bg);
+    screen_.move(screen_.rows(), static_cast<int>(head.size() + cursor - from) + 1);
+  };
+  for (;;) {
+    const std::optional<Key> key = waitInput(paint);
+    if (!key) continue;
+    if (key->is(KeyName::PasteBegin) || key->is(KeyName::PasteEnd)) {
+      pasting = key->is(KeyName::PasteBegin);
       continue;
     }
-    if (filter_ && !filter_->matches(line.items)) continue;
-    if (sorter) {
-      sorter->add(SortedRecord{line.number, line.offset, line.bytes.size()}, line.items);
-    } else {
-      order.push_back(at);
+    if (pasting) {
+      // Pasted text goes into the line as text, its line ends and other keys left out.
+      if (key->isCharacter() && editor.take(*key) == LineEditor::Result::Refused) {
+        terminal_.bell();
+      }
+      continue;
+    }
+    if (key->is(KeyName::Control) && key->number() == kCtrlR && regex != nullptr) {
+      *regex = !*regex;
+      continue;
+    }
+    switch (editor.take(*key)) {
+      case LineEditor::Result::Edited:
+        break;
+      case LineEditor::Result::Done:
+        if (history != nullptr && !editor.text().empty() &&
+            (history->empty() || history->back() != editor.text())) {
+          history->push_back(editor.text());
+          if (history->size() > kHistory) history->erase(history->begin());
+        }
+        return editor.text();
+      case LineEditor::Result::GaveUp:
+        return std::nullopt;
+      case LineEditor::Result::Refused:
+        terminal_.bell();
+        break;
     }
   }
-  if (sorter) {
-    sorter->forEach(
-        [&](const SortedRecord& r) { order.push_back(static_cast<std::uint32_t>(r.line - 1)); });
+}
+
+bool ViewState::askYesNo(const std::string& question) {
+  const auto paint = [&] {
+    draw();
+    const std::string text = question + " (y/n)";
+    putRow(screen_, screen_.rows(), text, kStatus);
+    screen_.setColours(kStatus.fg, kStatus.bg);
+    screen_.move(screen_.rows(), std::min(screen_.cols(), static_cast<int>(text.size()) + 2));
+  };
+  for (;;) {
+    const std::optional<Key> key = waitInput(paint);
+    if (!key) continue;
+    if (isChar(*key, 'y') || isChar(*key, 'Y')) return true;
+    if (isChar(*key, 'n') || isChar(*key, 'N') || key->is(KeyName::Escape)) return false;
+    if (key->is(KeyName::PasteBegin)) {
+      // A paste answers nothing.
+      for (;;) {
+        const std::optional<Key> pasted = waitInput(paint);
+        if (pasted && pasted->is(KeyName::PasteEnd)) break;
+      }
+    }
+    terminal_.bell();
   }
-  order.insert(order.end(), notRecords.begin(), notRecords.end());
-  order_ = std::move(order);
-  clampCursor();
 }
 
 // ----- card, help, print -----
 
-void ViewState::showPage(const std::string& title, const std::vector<std::string>& paragraphs) {
+Key ViewState::showPage(const std::string& title, const std::vector<PageEntry>& entries,
+                        bool edgesEnd) {
   long long first = 0;
   for (;;) {
     const int rows = screen_.rows();
     const int cols = screen_.cols();
     const int body = std::max(1, rows - 2);
-    // Each paragraph wrapped to the window's width as it is now: where its rows begin.
-    const auto width = static_cast<std::size_t>(std::max(1, cols));
-    std::vector<long long> startRow;
-    long long total = 0;
-    for (const std::string& p : paragraphs) {
-      startRow.push_back(total);
-      total += std::max<long long>(1, static_cast<long long>((p.size() + width - 1) / width));
+    // Each entry as rows at the window's width as it is now: the names in a column of their
+    // own, as wide as the widest, the texts wrapped beside them.
+    std::size_t nameWidth = 0;
+    for (const PageEntry& e : entries) nameWidth = std::max(nameWidth, e.name.size());
+    if (nameWidth > 0) nameWidth += 2;
+    nameWidth = std::min(nameWidth, static_cast<std::size_t>(cols / 2));
+    const int textWidth = std::max(1, cols - static_cast<int>(nameWidth));
+    std::vector<std::string> lines;
+    for (const PageEntry& e : entries) {
+      if (e.name.empty() && e.text.empty()) {
+        lines.emplace_back();
+        continue;
+      }
+      bool firstRow = true;
+      for (const std::string_view part : wrapRows(e.text, textWidth)) {
+        std::string line = firstRow ? e.name : std::string();
+        line.resize(nameWidth, ' ');
+        line += part;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(std::move(line));
+        firstRow = false;
+      }
     }
+    const long long total = static_cast<long long>(lines.size());
     const long long last = std::max<long long>(0, total - body);
     first = std::min(first, last);
-    screen_.setColours(15, 1);
-    screen_.clear();
-    putTextRow(1, title, kStatus);
-    for (int r = 0; r < body && first + r < total; ++r) {
-      const long long i = first + r;
-      const auto p = static_cast<std::size_t>(
-          std::upper_bound(startRow.begin(), startRow.end(), i) - startRow.begin() - 1);
-      const std::size_t at = static_cast<std::size_t>(i - startRow[p]) * width;
-      putTextRow(2 + r, paragraphs[p].substr(std::min(at, paragraphs[p].size()), width), kText);
-    }
-    putTextRow(rows,
-               " Up, Down, PgUp, PgDn, Home, End: scroll " +
-                   std::string(1, static_cast<char>(kBar)) + " any other key: back",
-               kStatus);
-    screen_.setColours(15, 1);
-    screen_.move(rows, cols);
-    terminal_.present(screen_);
-    Wake wake = terminal_.waitAny(-1, std::chrono::milliseconds(-1));
-    if (wake.resized) {
-      resizeScreen();
-      continue;
-    }
-    if (!wake.key) continue;
-    const Key& key = *wake.key;
-    if (key.is(KeyName::Down)) {
-      first = std::min(first + 1, last);
-    } else if (key.is(KeyName::Up)) {
-      first = std::max<long long>(0, first - 1);
-    } else if (key.is(KeyName::PageDown)) {
-      first = std::min(first + body, last);
-    } else if (key.is(KeyName::PageUp)) {
-      first = std::max<long long>(0, first - body);
-    } else if (key.is(KeyName::Home)) {
+    const auto paint = [&] {
+      screen_.setColours(kText.fg, kText.bg);
+      screen_.clear();
+      putRow(screen_, 1, title, kStatus);
+      for (int r = 0; r < body && first + r < total; ++r) {
+        putRow(screen_, 2 + r, lines[static_cast<std::size_t>(first + r)], kText);
+      }
+      putRow(screen_, rows,
+             std::string(" Up, Down, PgUp, PgDn, Home, End: scroll ") + static_cast<char>(kBar) +
+                 (edgesEnd ? " n, N: the next, the previous record " + std::string(1, kBar) : "") +
+                 " any other key: back",
+             kStatus);
+      screen_.setColours(kText.fg, kText.bg);
+      screen_.move(rows, cols);
+    };
+    const int shownRows = screen_.rows();
+    const int shownCols = screen_.cols();
+    const std::optional<Key> key = waitInput(paint);
+    if (!key) continue;
+    if (screen_.rows() != shownRows || screen_.cols() != shownCols) {
+      // Resized meanwhile: the key is taken on the page as it is now.
       first = 0;
-    } else if (key.is(KeyName::End)) {
+    }
+    if (key->is(KeyName::Down) || key->is(KeyName::Up)) {
+      const bool down = key->is(KeyName::Down);
+      if (edgesEnd && ((down && first >= last) || (!down && first == 0))) return *key;
+      first = down ? std::min(first + 1, last) : std::max<long long>(0, first - 1);
+    } else if (key->is(KeyName::PageDown) || isChar(*key, ' ')) {
+      first = std::min(first + body, last);
+    } else if (key->is(KeyName::PageUp)) {
+      first = std::max<long long>(0, first - body);
+    } else if (key->is(KeyName::Home)) {
+      first = 0;
+    } else if (key->is(KeyName::End)) {
       first = last;
+    } else if (key->is(KeyName::PasteBegin)) {
+      for (;;) {
+        const std::optional<Key> pasted = waitInput(paint);
+        if (pasted && pasted->is(KeyName::PasteEnd)) break;
+      }
     } else {
-      return;
+      return *key;
     }
   }
 }
 
 void ViewState::showCard() {
-  if (shownCount() == 0) return;
-  const long long line = lineAt(pos_);
-  const Record answers = answersOf(line);
-  std::vector<std::string> lines;
-  for (std::size_t k = 0; k < kFieldCount; ++k) lines.push_back(header_[k] + ": " + answers[k]);
-  showPage(" record " + std::to_string(pos_ + 1) + " (line " + std::to_string(line + 1) + ") ",
-           lines);
+  for (;;) {
+    if (shown_.count() == 0) return terminal_.bell();
+    const long long pos = shown_.cursor();
+    const long long line = shown_.lineAt(pos);
+    const Record answers = answersOf(line);
+    std::vector<PageEntry> entries;
+    for (std::size_t k = 0; k < kFieldCount; ++k) entries.push_back({header_[k] + ":", answers[k]});
+    const Key key =
+        showPage(" record " + std::to_string(pos + 1) + " (line " + std::to_string(line + 1) + ") ",
+                 entries, true);
+    long long to = pos;
+    if (key.is(KeyName::Down) || isChar(key, 'n')) {
+      to = pos + 1;
+    } else if (key.is(KeyName::Up) || isChar(key, 'N')) {
+      to = pos - 1;
+    } else {
+      return;
+    }
+    moveTo(to);
+    if (shown_.cursor() == pos) terminal_.bell();  // no record that way
+  }
 }
 
-void ViewState::showHelp() { showPage(" quill view ", kHelp); }
+void ViewState::showHelp() {
+  std::vector<PageEntry> entries{{"", "Keys of the table"}, {"", ""}};
+  for (const ViewKey& k : tableKeys()) entries.push_back({k.shown, k.help});
+  entries.push_back({"", ""});
+  entries.push_back({"",
+                     "In a prompt: Left, Right, Home, End, Backspace, Delete, Ctrl-U, Ctrl-W; "
+                     "Up, Down: the entries before; ESC gives up."});
+  showPage(" quill view ", entries, false);
+}
+
+void ViewState::printRecord() { printRecords(false); }
+
+void ViewState::printShown() {
+  const long long count = shown_.count();
+  if (count > bodyRows() && !askYesNo("print all " + plural(count, "record") + " shown?")) {
+    message_ = "nothing was printed";
+    return;
+  }
+  printRecords(true);
+}
 
 void ViewState::printRecords(bool all) {
-  const long long count = shownCount();
-  if (count == 0) return;
-  const long long from = all ? 0 : pos_;
-  const long long to = all ? count : pos_ + 1;
+  const long long count = shown_.count();
+  if (count == 0) return terminal_.bell();
+  const long long from = all ? 0 : shown_.cursor();
+  const long long to = all ? count : from + 1;
+  long long number = 0;
   try {
-    long long number = 0;
+    startWork();
     for (long long at = from; at < to; ++at) {
-      const long long line = lineAt(at);
+      working("printing", at - from, to - from);
+      const long long line = shown_.lineAt(at);
       if (!row(line).record) continue;
       const Record answers = answersOf(line);
       printer_.line(matchHeading(++number));
@@ -532,12 +709,21 @@ void ViewState::printRecords(bool all) {
       printer_.recordDone();
     }
     printer_.endJob();
-    message_ =
-        std::to_string(number) + (number == 1 ? " record" : " records") + " sent to the printer";
+    message_ = plural(number, "record") + " sent to the printer";
+  } catch (const WorkStopped&) {
+    // The whole records sent so far are printed; the rest is not sent.
+    printer_.abandon();
+    message_ = "print stopped; " + plural(number, "record") + " went to the printer";
   } catch (const Fault& e) {
     printer_.abandon();
     message_ = screenBytes(e.what());
   }
 }
+
+// ----- the rest -----
+
+void ViewState::suspend() { terminal_.suspend(); }
+void ViewState::giveUp() {}
+void ViewState::leave() { leaving_ = true; }
 
 }  // namespace quill::cli

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/fault.h"
+#include "core/sort_order.h"
 #include "files/folders.h"
 #include "files/same_file.h"
 #include "view/view_state.h"
@@ -51,45 +52,79 @@ void ViewState::lookAtFile() {
     struct stat st {};
     // A name that is gone for a moment (between a rewrite's steps) is looked at again.
     if (::stat(options_.answerFile.c_str(), &st) == 0) {
+      message_.clear();
       reload();
-      message_ = "the answer file was replaced; shown anew";
+      message_ = "the answer file was replaced; shown anew" +
+                 (message_.empty() ? std::string() : "; " + message_);
     }
     return;
   }
   const long long before = index_->lines();
   if (!index_->reopenEnd()) {
+    message_.clear();
     reload();
-    message_ = "the answer file was cut short; shown anew";
+    message_ = "the answer file was cut short; shown anew" +
+               (message_.empty() ? std::string() : "; " + message_);
     return;
   }
   index_->extendAll();
   const long long added = index_->lines() - before;
   if (added <= 0) return;
-  if (order_) {
-    // New records join a filter they hold for, at the end of the order.
+  if (shown_.ordered()) {
+    // New records join a filter they hold for, and take their place in a sort.
     for (long long i = before; i < index_->lines(); ++i) {
-      if (filter_) {
-        const Record answers = answersOf(i);
-        if (!row(i).record || !filter_->matches(answersIn(answers))) continue;
+      const Record answers = answersOf(i);
+      const bool record = row(i).record;
+      if (shown_.filter && (!record || !shown_.filter->matches(answersIn(answers)))) continue;
+      if (record && !shown_.sort.empty()) {
+        shown_.join(i, sortedPlace(i));
+        ++shown_.sortedCount;
+      } else {
+        shown_.join(i);
       }
-      order_->push_back(static_cast<std::uint32_t>(i));
     }
   }
   message_ = std::to_string(added) + (added == 1 ? " new record" : " new records");
+}
+
+long long ViewState::sortedPlace(long long line) {
+  const Record answers = answersOf(line);
+  // The first of the sorted records that sorts after it (a tie: by line, so after them all).
+  const auto after = [&](long long pos) {
+    const Record other = answersOf(shown_.lineAt(pos));
+    for (const SortField& f : shown_.sort) {
+      const auto k = static_cast<std::size_t>(f.field);
+      int c =
+          compareAnswers(answers[k], isSortNumber(answers[k]), other[k], isSortNumber(other[k]));
+      if (f.descending) c = -c;
+      if (c != 0) return c < 0;
+    }
+    return false;
+  };
+  long long lo = 0;
+  long long hi = std::min(shown_.sortedCount, shown_.count());
+  while (lo < hi) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (after(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
 }
 
 void ViewState::reload() {
   // The record under the cursor, to find again.
   std::string current;
   long long line = 0;
-  if (shownCount() > 0) {
-    line = lineAt(pos_);
+  if (shown_.count() > 0) {
+    line = shown_.lineAt(shown_.cursor());
     current = index_->text(line);
   }
   answers_ = std::make_unique<OpenFile>(Mode::Input, options_.answerFile, "answer file");
   index_ = std::make_unique<LineIndex>(answers_->descriptor(), options_.answerFile);
   rows_.clear();
-  done_.clear();  // the changes were made to another file
   startWatching();
   index_->extendTo(line + 1);
   long long found = -1;
@@ -101,14 +136,22 @@ void ViewState::reload() {
       if (index_->text(i) == current) found = i;
     }
   }
-  rebuildOrder();
-  if (found < 0) found = std::min(line, std::max<long long>(0, index_->lines() - 1));
-  if (!order_) {
-    moveTo(found);
-  } else {
-    const auto at = std::find(order_->begin(), order_->end(), static_cast<std::uint32_t>(found));
-    moveTo(at == order_->end() ? 0 : at - order_->begin());
+  // The order was of the file before: made anew, or line order where that is stopped.
+  shown_.setOrder(std::nullopt);
+  if (!rebuildOrder()) {
+    shown_.filter.reset();
+    shown_.filterText.clear();
+    shown_.sort.clear();
+    shown_.setOrder(std::nullopt);
+    message_ = "the filter and the sort were given up";
   }
+  if (found < 0) found = std::min(line, std::max<long long>(0, index_->lines() - 1));
+  if (!shown_.ordered()) {
+    moveTo(found);
+  } else if (!shown_.placeOn(found)) {
+    shown_.moveTo(0);
+  }
+  findChangesAgain();
 }
 
 }  // namespace quill::cli

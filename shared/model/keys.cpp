@@ -117,6 +117,10 @@ Key tildeKey(int n) {
       return Key::named(KeyName::PageUp);
     case 6:
       return Key::named(KeyName::PageDown);
+    case 200:
+      return Key::named(KeyName::PasteBegin);
+    case 201:
+      return Key::named(KeyName::PasteEnd);
     default:
       break;
   }
@@ -361,6 +365,10 @@ const char* nameText(KeyName name) {
       return "Unknown";
     case KeyName::BackTab:
       return "BackTab";
+    case KeyName::PasteBegin:
+      return "PasteBegin";
+    case KeyName::PasteEnd:
+      return "PasteEnd";
   }
   return "?";
 }

@@ -28,12 +28,14 @@ enum class KeyName : std::uint8_t {
   Delete,
   PageUp,
   PageDown,
-  Function,  // F1 to F12; number() tells which
-  Control,   // another control byte (Ctrl-A ... ); number() holds the byte
-  Alt,       // ESC followed by a byte that starts no sequence; number() holds the byte (the code
-             // point when the byte leads a UTF-8 character)
-  Unknown,   // a CSI or SS3 sequence the decoder does not name
-  BackTab,   // Shift-Tab (CSI Z)
+  Function,    // F1 to F12; number() tells which
+  Control,     // another control byte (Ctrl-A ... ); number() holds the byte
+  Alt,         // ESC followed by a byte that starts no sequence; number() holds the byte (the code
+               // point when the byte leads a UTF-8 character)
+  Unknown,     // a CSI or SS3 sequence the decoder does not name
+  BackTab,     // Shift-Tab (CSI Z)
+  PasteBegin,  // the start of a bracketed paste (CSI 200 ~): the keys up to PasteEnd were pasted
+  PasteEnd,    // its end (CSI 201 ~)
 };
 
 class Key {

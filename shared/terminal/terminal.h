@@ -59,6 +59,12 @@ class Terminal {
     (void)least;
     (void)need;
   }
+  // Stops the program as Ctrl-Z does in a shell (the terminal as it was found meanwhile); back
+  // in front (fg), the terminal is taken again and the last screen painted whole.
+  virtual void suspend() {}
+  // Asks the terminal to mark what is pasted (bracketed paste: KeyName::PasteBegin and
+  // PasteEnd around the pasted keys) while the program runs; undone when it leaves or stops.
+  virtual void markPastes(bool on) { (void)on; }
   // Blocks until a key comes, the window is resized, `watchFd` (when not -1) can be read, or
   // `timeout` passes (negative: no limit).
   virtual Wake waitAny(int watchFd, std::chrono::milliseconds timeout) {

@@ -109,7 +109,8 @@ void TtyTerminal::send(const std::string& bytes) {
     // The set-up and what follows it in one write. After a hand-over the alternate screen
     // already shows the picture the program before left: switching to it again would clear it.
     const bool switchScreen = shows_ == Shows::ShellScreen && altScreen_;
-    result = output_.write(Painter::enterSequence(switchScreen) + bytes, kOutputStall, true);
+    result = output_.write(Painter::enterSequence(switchScreen) + pasteSequence() + bytes,
+                           kOutputStall, true);
     shows_ = Shows::OurScreen;
   } else {
     result = output_.write(bytes, kOutputStall, true);
@@ -191,6 +192,15 @@ void TtyTerminal::repaint() {
   shows_ = Shows::OurScreen;
 }
 
+std::string TtyTerminal::pasteSequence() const { return pasteMarks_ ? "\x1b[?2004h" : ""; }
+
+void TtyTerminal::markPastes(bool on) {
+  if (on == pasteMarks_) return;
+  pasteMarks_ = on;
+  // Before the set-up has gone out it goes with it; afterwards at once.
+  if (shows_ == Shows::OurScreen && hold_ == Hold::Active) send(on ? "\x1b[?2004h" : "\x1b[?2004l");
+}
+
 void TtyTerminal::present(const Screen& screen) {
   last_ = screen;
   presented_ = true;
@@ -240,6 +250,7 @@ void TtyTerminal::handBack(bool leaveScreen) noexcept {
   if (shows_ == Shows::ShellScreen) return;
   // Where the terminal has no alternate screen, the picture is on its only one: cleared.
   std::string bytes = Painter::leaveSequence(leaveScreen && altScreen_);
+  if (pasteMarks_) bytes += "\x1b[?2004l";
   if (leaveScreen && !altScreen_) bytes += Painter::clearSequence();
   // A terminal that went away or takes nothing gets what it takes; leaving goes on. An ending
   // signal cuts the wait short unless one is being acted on already.
@@ -338,6 +349,8 @@ std::optional<Key> TtyTerminal::takeKey(bool block) {
       }
       if (key) {
         if (shows_ != Shows::SizeNotice) return key;
+        // A program that follows the window takes q, which leaves it, through the notice too.
+        if (follows_ && key->isCharacter() && key->ch() == 'q') return key;
         // Typed while the window is too small, where nothing of the screen shows: dropped.
         keyDropped_ = true;
         continue;

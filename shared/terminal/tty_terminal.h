@@ -40,6 +40,8 @@ class TtyTerminal : public Terminal {
   WindowSize windowSize() override;
   void followWindow(WindowSize least, const std::string& need) override;
   Wake waitAny(int watchFd, std::chrono::milliseconds timeout) override;
+  void markPastes(bool on) override;
+  void suspend() override { stopForJobControl(); }
 
   const Capabilities& capabilities() const { return caps_; }
   std::chrono::milliseconds escDelay() const { return decoder_.escDelay(); }
@@ -116,6 +118,8 @@ class TtyTerminal : public Terminal {
   int bytesWaiting();
   // Tells the painter whether the window is exactly the size of `screen`.
   void matchWindow(const Screen& screen);
+  // The bytes that turn on bracketed paste, where it is asked for.
+  std::string pasteSequence() const;
   // Writes all the bytes, after the set-up when that has not gone out yet, in one write. Throws
   // SessionEnded when the terminal takes no output.
   void send(const std::string& bytes);
@@ -145,6 +149,7 @@ class TtyTerminal : public Terminal {
   int waiting_ = 0;          // bytes known to wait in the input queue
   bool keyDropped_ = false;  // a key was dropped while the notice is up; the bell is due
   bool stuck_ = false;       // the terminal took no output for a whole bound
+  bool pasteMarks_ = false;  // bracketed paste asked for (markPastes)
 };
 
 }  // namespace quill

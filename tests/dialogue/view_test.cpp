@@ -18,6 +18,7 @@
 #include "scripted_terminal.h"
 #include "temp_dir.h"
 #include "view/table_view.h"
+#include "view/view_state.h"
 
 namespace quill::test {
 namespace {
@@ -48,15 +49,17 @@ class ViewTest : public ::testing::Test {
 
   // Runs a fresh view over `keys` in a window of window_; the run ends with q when `quit`, else
   // when the keys run out (status 99), its last picture kept.
-  void run(std::string_view keys, bool quit = false) {
+  void run(std::string_view keys, bool quit = false) { runParts({keys}, quit); }
+  // The same with the line quiet between the parts (so that an ESC at a part's end is ESC).
+  void runParts(std::initializer_list<std::string_view> parts, bool quit = false) {
     terminal_.emplace();
     terminal_->setWindow(window_);
-    terminal_->type(keys);
+    for (const std::string_view keys : parts) terminal_->type(keys);
     if (quit) terminal_->type("q");
     runScripted();
   }
   void runScripted() {
-    cli::ViewOptions options{"PETS", "ANS", conditions_, false, false, false};
+    cli::ViewOptions options{"PETS", "ANS", conditions_, false, false, false, workShown_};
     try {
       cli::runTableView(*terminal_, printer_, options);
       ended_ = 0;
@@ -76,6 +79,7 @@ class ViewTest : public ::testing::Test {
   RecordingPrinter printer_;
   std::vector<std::string> conditions_;
   int ended_ = -1;
+  std::chrono::milliseconds workShown_{250};
 };
 
 TEST_F(ViewTest, TheFirstScreenHasTheNamesTheRecordsAndTheStatus) {
@@ -91,9 +95,14 @@ TEST_F(ViewTest, TheFirstScreenHasTheNamesTheRecordsAndTheStatus) {
   EXPECT_EQ(row(2).substr(0, 11), "  1 NAME1 \xB3") << picture();
   EXPECT_NE(row(24).find("NAME23"), std::string::npos) << picture();
   EXPECT_NE(status().find("ANS \xB3 record 1 of 40"), std::string::npos) << status();
-  // The cursor row in reverse video, the others not.
-  EXPECT_TRUE(shown().at(2, 6).pair.style & Pair::kReverse);
-  EXPECT_FALSE(shown().at(3, 6).pair.style & Pair::kReverse);
+  // The cursor row in reverse video, the others not; the cursor's cell underlined and not
+  // reversed, so that it shows without colours; the terminal's cursor on the blank after the
+  // row's number, hiding no letter.
+  EXPECT_TRUE(shown().at(2, 12).pair.style & Pair::kReverse);
+  EXPECT_FALSE(shown().at(3, 12).pair.style & Pair::kReverse);
+  EXPECT_EQ(shown().at(2, 6).pair.style, Pair::kUnderline);
+  EXPECT_EQ(shown().row(), 2);
+  EXPECT_EQ(shown().col(), 4);
 }
 
 TEST_F(ViewTest, EveryByteIsACellAndLongAnswersAreCut) {
@@ -124,7 +133,7 @@ TEST_P(ViewMoveTest, KeysMoveTheCursor) {
   ASSERT_EQ(ended_, 99);
   EXPECT_NE(status().find(c.status), std::string::npos) << status();
   EXPECT_EQ(shown().row(), c.cursorRow) << picture();
-  EXPECT_TRUE(shown().at(c.cursorRow, 6).pair.style & Pair::kReverse) << picture();
+  EXPECT_TRUE(shown().at(c.cursorRow, 12).pair.style & Pair::kReverse) << picture();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,18 +265,22 @@ TEST_F(ViewTest, ASortPastItsMemoryBoundSpillsAndKeepsItsOrder) {
 TEST_F(ViewTest, EnterShowsTheRecordAsACardWithLongAnswersWrapped) {
   writeFile("ANS", "ANN,ROME,31,CAT,,RED," + std::string(150, 'r') + ",GOLF,,OK\r\n");
   run("\r");
-  EXPECT_EQ(row(2), "NAME: ANN") << picture();
+  // The names in a column as wide as the widest, the answers beside them.
+  EXPECT_EQ(row(2), "NAME:     ANN") << picture();
   EXPECT_EQ(row(6), "FIELD 5:") << picture();
-  EXPECT_EQ(row(8), "FOOD: " + std::string(74, 'r')) << picture();
-  EXPECT_EQ(row(9), std::string(76, 'r')) << picture();
-  EXPECT_EQ(row(10), "SPORT: GOLF") << picture();
+  EXPECT_EQ(row(8), "FOOD:     " + std::string(70, 'r')) << picture();
+  EXPECT_EQ(row(9), std::string(10, ' ') + std::string(70, 'r')) << picture();
+  EXPECT_EQ(row(10), std::string(10, ' ') + std::string(10, 'r')) << picture();
+  EXPECT_EQ(row(11), "SPORT:    GOLF") << picture();
 }
 
-TEST_F(ViewTest, HelpNamesTheKeys) {
-  run("?");
-  const std::string all = picture();
-  for (const char* key : {"PgUp", "/ TEXT", "f CONDITION", "Ctrl-R", "undo", "q, ESC"}) {
-    EXPECT_NE(all.find(key), std::string::npos) << key << "\n" << all;
+TEST_F(ViewTest, TheHelpPageIsMadeFromTheTableOfKeys) {
+  run("h");
+  std::string all = picture();
+  run("h\x1b[F");  // its end
+  all += picture();
+  for (const cli::ViewKey& key : cli::ViewState::tableKeys()) {
+    EXPECT_NE(all.find(key.shown + "  "), std::string::npos) << key.shown << "\n" << all;
   }
 }
 
@@ -314,15 +327,17 @@ TEST_F(ViewTest, RemoveAsksNamingTheRecordAndUndoPutsItBack) {
   const std::string before = readFile("ANS");
   run("jd");
   EXPECT_NE(status().find("remove line 2 \"NAME2\"? (y/n)"), std::string::npos) << status();
-  run("jdn\r");
+  run("jdn");
   EXPECT_EQ(readFile("ANS"), before);
-  run("jdy\r");
+  EXPECT_NE(status().find("nothing was removed"), std::string::npos) << status();
+  run("jdy");
   std::string removed = before;
   removed.erase(recordLine(1).size() + 2, recordLine(2).size() + 2);
   EXPECT_EQ(readFile("ANS"), removed);
   EXPECT_NE(status().find("record 2 of 39"), std::string::npos) << status();
   writeFile("ANS", before);
-  run("jdy\ru");
+  run("jdy"
+      "u");
   EXPECT_EQ(readFile("ANS"), before);
   EXPECT_NE(row(3).find("NAME2 "), std::string::npos) << picture();
 }
@@ -341,7 +356,7 @@ TEST_F(ViewTest, AddAppendsAFormOfTenAnswersAndUndoTakesItAway) {
 TEST_F(ViewTest, UndoTakesBackEveryChangeInTurn) {
   const std::string before = readFile("ANS");
   // An edit, a removal and an add, then four undos: the last has nothing left to take back.
-  run("e9\rjdy\raZED\r\r\r\r\r\r\r\r\r\ruuuu");
+  run("e9\rjdyaZED\r\r\r\r\r\r\r\r\r\ruuuu");
   EXPECT_EQ(readFile("ANS"), before);
   EXPECT_NE(status().find("no change of this session to undo"), std::string::npos) << status();
 }
@@ -427,10 +442,134 @@ TEST_F(ViewTest, QLeavesWithTheTerminalRestored) {
   EXPECT_EQ(terminal_->leaves().back(), Leave::Restore);
 }
 
+TEST_F(ViewTest, TheQuestionTakesOneKey) {
+  const std::string before = readFile("ANS");
+  // Any other key rings the bell and the question stays; n and ESC give up.
+  run("jdx");
+  EXPECT_EQ(terminal_->bells(), 1);
+  EXPECT_NE(status().find("(y/n)"), std::string::npos) << status();
+  for (const char* keys : {"jdn", "jd\x1b", "jdxn"}) {
+    run(keys);
+    EXPECT_EQ(readFile("ANS"), before) << keys;
+    EXPECT_NE(status().find("nothing was removed"), std::string::npos) << keys << status();
+  }
+  // y removes at once; the keys after it are the table's again.
+  run("jdyj");
+  EXPECT_EQ(readFile("ANS").find(recordLine(2) + "\r\n"), std::string::npos);
+  EXPECT_NE(status().find("record 3 of 39"), std::string::npos) << status();
+}
+
+TEST_F(ViewTest, PromptsOpenEmptyAndBringBackEntriesOnUp) {
+  writeFile("ANS", answerBytes(5) + "TABBY,X,1,CAT,,,,,,\r\nMAX,X,1,DOG,,,,,,\r\n");
+  run("/tabby\r/max\r");
+  EXPECT_NE(status().find("record 7 of 7"), std::string::npos) << status();
+  // Up twice: tabby again; Home and Ctrl-U, Ctrl-W in the line.
+  run("/tabby\r/max\rgg/\x1b[A\x1b[A\r");
+  EXPECT_NE(status().find("record 6 of 7"), std::string::npos) << status();
+  run("/xyz\x15max\r");
+  EXPECT_NE(status().find("record 7 of 7"), std::string::npos) << status();
+  run("/ax\x1b[Hm\r");
+  EXPECT_NE(status().find("record 7 of 7"), std::string::npos) << status();
+  run("fPET=DOG\rf");
+  EXPECT_EQ(status(), "filter:") << status();
+}
+
+TEST_F(ViewTest, BackwardSearchAndCountsGoWhereLessGoes) {
+  run("G?cairo\r");
+  EXPECT_NE(status().find("record 39 of 40"), std::string::npos) << status();
+  run("G?cairo\rn");  // on, backward
+  EXPECT_NE(status().find("record 35 of 40"), std::string::npos) << status();
+  run("G?cairo\rnN");
+  EXPECT_NE(status().find("record 39 of 40"), std::string::npos) << status();
+  run("12G");
+  EXPECT_NE(status().find("record 12 of 40"), std::string::npos) << status();
+  run(":33\r");
+  EXPECT_NE(status().find("record 33 of 40"), std::string::npos) << status();
+  run("\x06\x02\x04");  // Ctrl-F, Ctrl-B, Ctrl-D
+  EXPECT_NE(status().find("record 12 of 40"), std::string::npos) << status();
+}
+
+TEST_F(ViewTest, EscapeNeverLeavesAndQDoes) {
+  // ESC clears a message and gives up a prompt; the keys after it still act.
+  run("/zebra\r\x1b");
+  EXPECT_EQ(ended_, 99);
+  EXPECT_EQ(status().find("zebra"), std::string::npos) << status();
+  runParts({"/ze\x1b", "j"}, true);
+  EXPECT_EQ(ended_, 0);
+  EXPECT_EQ(terminal_->bells(), 0);
+  // An unknown key rings the bell.
+  run("\x1b[24~");
+  EXPECT_EQ(terminal_->bells(), 1);
+  EXPECT_TRUE(terminal_->pasteMarks());
+  run("", true);
+  EXPECT_FALSE(terminal_->pasteMarks());
+}
+
+TEST_F(ViewTest, APasteGoesIntoAPromptAsTextAndIsNeverKeysOutsideOne) {
+  const std::string before = readFile("ANS");
+  run("\x1b[200~X\rjdy\r\x1b[201~");
+  EXPECT_EQ(readFile("ANS"), before);
+  EXPECT_NE(status().find("record 1 of 40"), std::string::npos) << status();
+  EXPECT_NE(status().find("a paste goes only into a prompt"), std::string::npos) << status();
+  // Into the editor: its line ends left out, so Enter after it takes the line.
+  run("e\x15\x1b[200~X\rjdy\r\x1b[201~\r");
+  std::string expected = before;
+  expected.replace(0, 5, "Xjdy");
+  EXPECT_EQ(readFile("ANS"), expected);
+}
+
+TEST_F(ViewTest, ESCStopsALongSortAndTheTableStaysAsItWas) {
+  writeFile("ANS", answerBytes(30000));
+  workShown_ = std::chrono::milliseconds(0);  // the work looks for keys at every chance
+  runParts({"\t\ts\x1b", "j"});
+  EXPECT_EQ(status().find("sort"), std::string::npos) << status();
+  EXPECT_NE(status().find("record 2 of 30000"), std::string::npos) << status();
+  EXPECT_NE(row(2).find("NAME1 "), std::string::npos) << picture();
+  // Not stopped, it sorts.
+  run("\t\tsg");
+  EXPECT_NE(row(2).find("NAME30000"), std::string::npos) << picture();
+}
+
+TEST_F(ViewTest, PrintOfMoreThanAScreenAsksFirst) {
+  run("P");
+  EXPECT_NE(status().find("print all 40 records shown? (y/n)"), std::string::npos) << status();
+  run("Pn");
+  EXPECT_TRUE(printer_.jobs().empty());
+  run("Py");
+  ASSERT_EQ(printer_.jobs().size(), 1U);
+  EXPECT_EQ(printer_.jobs()[0].size(), 40U * 11U);
+}
+
+TEST_F(ViewTest, ASecondSortKeyAndHiddenColumns) {
+  // By PET, then by AGE falling within it: the cats first, the oldest cat first.
+  run("\t\t\ts\x1b[D]g");
+  EXPECT_NE(status().find("sort: PET \x18 AGE \x19"), std::string::npos) << status();
+  EXPECT_NE(row(2).find("NAME2 "), std::string::npos) << picture();
+  EXPECT_NE(row(3).find("NAME4 "), std::string::npos) << picture();
+  run("\t-");
+  EXPECT_EQ(row(1).find("TOWN"), std::string::npos) << picture();
+  run("\t-+");
+  EXPECT_NE(row(1).find("TOWN"), std::string::npos) << picture();
+}
+
+TEST_F(ViewTest, TheCardGoesToTheNextAndThePreviousRecord) {
+  run("\rn");
+  EXPECT_NE(row(1).find("record 2 (line 2)"), std::string::npos) << picture();
+  run("\rnnN");
+  EXPECT_NE(row(1).find("record 2 (line 2)"), std::string::npos) << picture();
+  run("\r\x1b[B");  // Down at the card's end
+  EXPECT_NE(row(1).find("record 2 (line 2)"), std::string::npos) << picture();
+}
+
+TEST_F(ViewTest, CtrlZSuspendsThroughTheTerminal) {
+  run("\x1a");
+  EXPECT_EQ(terminal_->suspends(), 1);
+}
+
 TEST_F(ViewTest, AFieldFileOfNineLinesIsRefusedBeforeAnythingShows) {
   writeFile("PETS", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\n");
   ScriptedTerminal terminal("q");
-  cli::ViewOptions options{"PETS", "ANS", {}, false, false, false};
+  cli::ViewOptions options{"PETS", "ANS", {}, false, false, false, std::chrono::milliseconds(0)};
   EXPECT_ANY_THROW(cli::runTableView(terminal, printer_, options));
   EXPECT_EQ(terminal.presents(), 0);
 }

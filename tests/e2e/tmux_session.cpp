@@ -436,9 +436,11 @@ void TmuxSession::resize(int width, int height) {
   width_ = width;
 }
 
-void TmuxSession::pasteFile(const fs::path& file) {
+void TmuxSession::pasteFile(const fs::path& file, bool bracketed) {
   tmuxOut({"load-buffer", "-b", "quill-paste", file.string()});
-  tmuxOut({"paste-buffer", "-d", "-b", "quill-paste", "-t", kTarget});
+  std::vector<std::string> args{"paste-buffer", "-d", "-b", "quill-paste", "-t", kTarget};
+  if (bracketed) args.push_back("-p");
+  tmuxOut(args);
 }
 
 std::string TmuxSession::fakeLog(std::string_view name) const { return slurp(logDir_ / name); }

@@ -142,8 +142,9 @@ class TmuxSession {
   void resize(int width, int height);
   // The pane's value of a tmux format ("#{cursor_flag}", "#{pane_title}", "#{pane_tty}").
   std::string format(std::string_view format) const { return display(format); }
-  // Pastes the bytes of `file` into the pane as one burst (load-buffer, paste-buffer).
-  void pasteFile(const std::filesystem::path& file);
+  // Pastes the bytes of `file` into the pane as one burst (load-buffer, paste-buffer); with
+  // `bracketed`, marked as a paste where the program asked for bracketed paste (paste-buffer -p).
+  void pasteFile(const std::filesystem::path& file, bool bracketed = false);
 
   // The content of a file in the fakes' folder, or "<missing>".
   std::string fakeLog(std::string_view name) const;

@@ -196,7 +196,6 @@ TEST_F(ViewE2e, KillNineDuringARemovalLeavesTheFileBeforeOrAfter) {
     TmuxSession& s = *session_;
     ASSERT_TRUE(s.waitFor("record 1 of 20000"));
     s.sendText("dy");
-    s.sendKeys("Enter");
     // A moment from none to about the rewrite's own time.
     std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
     ASSERT_EQ(::kill(s.panePid(), SIGKILL), 0);
@@ -241,6 +240,76 @@ TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
+TEST_F(ViewE2e, APasteIsNeverTakenAsKeysAndGoesIntoAPromptAsText) {
+  const std::string before = records("R", 1, 5);
+  start(before);
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 5"));
+  const fs::path paste = file("paste");
+  test::writeFile(paste, "X\rjdy\r");
+  s.pasteFile(paste, true);
+  ASSERT_TRUE(s.waitFor("a paste goes only into a prompt"));
+  EXPECT_EQ(test::readFile(file("PETS.ANS")), before);
+  EXPECT_TRUE(rowHolds(s, 25, "record 1 of 5")) << s.dump();
+  // Into the search prompt as text: the line ends left out.
+  s.sendText("/");
+  s.pasteFile(paste, true);
+  ASSERT_TRUE(s.waitFor("/Xjdy"));
+  s.sendKeys("Escape");
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 25, "record 1 of 5"); }, "the prompt gone"));
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(test::readFile(file("PETS.ANS")), before);
+}
+
+TEST_F(ViewE2e, CtrlZGivesTheShellItsTerminalAndFgPaintsTheViewAgain) {
+  // In a shell with job control, as a user runs it.
+  folder_.emplace();
+  test::writeFile(file("PETS"), kFieldFileBytes);
+  test::writeFile(file("PETS.ANS"), records("R", 1, 5));
+  session_.emplace("/bin/bash", TmuxSession::Options{80, 25, {"--norc", "--noprofile", "-i"}});
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("bash"));
+  s.typeLine(installed("quill").string() + " view " + file("PETS").string() + " " +
+             file("PETS.ANS").string());
+  ASSERT_TRUE(s.waitFor("record 1 of 5"));
+  s.sendKeys("C-z");
+  ASSERT_TRUE(s.waitFor("Stopped"));
+  EXPECT_FALSE(s.alternateOn());
+  s.typeLine("fg");
+  ASSERT_TRUE(s.waitUntil([&] { return s.alternateOn() && rowHolds(s, 25, "record 1 of 5"); },
+                          "the view painted again"));
+  EXPECT_TRUE(rowHolds(s, 2, "R1")) << s.dump();
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitUntil([&] { return !s.alternateOn(); }, "the view gone"));
+  s.typeLine("exit");
+  ASSERT_TRUE(s.waitForExit());
+}
+
+TEST_F(ViewE2e, TheUndoOfARemovalOutlivesAQuillRemoveOfAnotherRecord) {
+  const std::string before = records("R", 1, 5);
+  start(before);
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 5"));
+  s.sendText("jdy");
+  ASSERT_TRUE(s.waitFor("u brings it back"));
+  // Another program rewrites the file: R4 removed from a shell.
+  const fs::path err = file("remove.err");
+  const pid_t pid = test::spawnProgram(
+      installed("quill").string(),
+      {"remove", file("PETS").string(), file("PETS.ANS").string(), "--where", "NAME=R4"},
+      "/dev/null", "/dev/null", err.c_str());
+  ASSERT_EQ(test::waitForExit(pid), 0) << test::readFile(err);
+  ASSERT_TRUE(s.waitFor("replaced; shown anew"));
+  s.sendText("u");
+  ASSERT_TRUE(s.waitFor("undone"));
+  std::string expected = before;
+  expected.erase(expected.find("R4,"), records("R", 4, 1).size());
+  EXPECT_EQ(test::readFile(file("PETS.ANS")), expected);
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+}
+
 TEST(ViewBesideQxstart, RecordsTypedWhileTheViewCorrectsAreAllKept) {
   TmuxSession typing{installed("QX2")};
   const fs::path dir = typing.workDir();
@@ -279,7 +348,6 @@ TEST(ViewBesideQxstart, RecordsTypedWhileTheViewCorrectsAreAllKept) {
       failed = true;
     view.sendKeys("Down");
     view.sendText("dy");
-    view.sendKeys("Enter");
     if (!fileLacks("\nOLD1,")) failed = true;
     view.sendText("u");
     if (!fileHolds("\nOLD1,")) failed = true;

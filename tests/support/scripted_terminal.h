@@ -45,6 +45,10 @@ class ScriptedTerminal : public Terminal {
   // Throws SessionEnded (status 99) when the script is used up.
   Wake waitAny(int watchFd, std::chrono::milliseconds timeout) override;
   const WindowSize& leastWindow() const { return least_; }
+  void markPastes(bool on) override { pasteMarks_ = on; }
+  bool pasteMarks() const { return pasteMarks_; }
+  void suspend() override { ++suspends_; }
+  int suspends() const { return suspends_; }
 
   int bells() const { return bells_; }
   int presents() const { return presents_; }
@@ -73,6 +77,8 @@ class ScriptedTerminal : public Terminal {
   WindowSize window_;
   WindowSize least_;
   std::string need_;
+  bool pasteMarks_ = false;
+  int suspends_ = 0;
   std::deque<std::pair<std::size_t, WindowSize>> resizes_;  // at a place of the script
 };
 
