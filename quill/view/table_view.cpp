@@ -7,10 +7,11 @@
 #include <optional>
 
 #include "base/fault.h"
-#include "core/database.h"
 #include "core/failure.h"
 #include "core/lossless.h"
 #include "core/record_sort.h"
+#include "files/answer_rules.h"
+#include "files/database.h"
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
@@ -119,8 +120,7 @@ const ViewRow& ViewState::row(long long line) {
   row.itemCount = count;
   row.record = count == kFieldCount;
   if (!row.record) {
-    row.problem = "line " + std::to_string(line + 1) + ": a record of " + std::to_string(count) +
-                  " item" + (count == 1 ? "" : "s") + ", not 10";
+    row.problem = "line " + std::to_string(line + 1) + ": " + itemCountProblem(count);
   } else if (!crlf) {
     row.problem = "line " + std::to_string(line + 1) + ": line ends in LF alone, not CR LF";
   }
@@ -128,16 +128,10 @@ const ViewRow& ViewState::row(long long line) {
 }
 
 Record ViewState::answersOf(long long line) const {
-  // Split at the first nine commas: a line of more items keeps the rest in the tenth.
   const std::string text = index_->text(line);
-  std::array<std::string, kFieldCount> out;
-  std::size_t at = 0;
-  for (std::size_t k = 0; k + 1 < kFieldCount && at <= text.size(); ++k) {
-    const std::size_t comma = text.find(',', at);
-    out[k] = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    at = comma == std::string::npos ? text.size() + 1 : comma + 1;
-  }
-  if (at <= text.size()) out[kFieldCount - 1] = text.substr(at);
+  const SplitLine split = splitRecordLine(text);
+  Record out;
+  for (std::size_t k = 0; k < kFieldCount; ++k) out[k] = split.items[k];
   return out;
 }
 

@@ -214,7 +214,9 @@ TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
   start(records("R", 1, count), 120);  // wide enough for lp's whole message on the status line
   TmuxSession& s = *session_;
   ASSERT_TRUE(s.waitFor("record 1 of " + std::to_string(count)));
-  s.sendKeys("P");
+  s.sendKeys("P");  // more than a screen: asked first
+  ASSERT_TRUE(s.waitFor("print all " + std::to_string(count) + " records shown? (y/n)"));
+  s.sendKeys("y");
   ASSERT_TRUE(s.waitFor(std::to_string(count) + " records sent to the printer"));
   EXPECT_EQ(s.fakeLog("lp.args"), "-s\n");
   const std::string job = s.fakeLog("lp.job.1");
@@ -227,6 +229,8 @@ TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
   const std::string refused = "printer: lp failed: lp: Error - the printer is out of paper";
   test::writeFile(s.logDir() / "lp.fail", "");
   s.sendKeys("P");
+  ASSERT_TRUE(s.waitFor("(y/n)"));
+  s.sendKeys("y");
   ASSERT_TRUE(s.waitFor(refused)) << "refused unread";
   fs::remove(s.logDir() / "lp.fail");
   s.sendKeys("p");
