@@ -2,9 +2,9 @@
 #pragma once
 
 #include "console.h"
-#include "files/printer.h"
 #include "filestore.h"
 #include "next.h"
+#include "printer.h"
 
 namespace quill {
 

@@ -6,8 +6,8 @@
 
 #include "console.h"
 #include "datafiles.h"
-#include "files/printer.h"
 #include "filestore.h"
+#include "printer.h"
 
 namespace quill::qxfind {
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Checks the folders of the quoted includes of the programs and the shared services. Every include
-# of a shared header is written from shared/ with its folder ("files/open_file.h", "console.h"),
-# never by its bare name or through "..", and runs with the layers' arrows:
+# Checks the quoted includes of the programs, the shared services and quill. Every include of a
+# shared header is written with its folder ("files/open_file.h", "model/screen.h"), a chief
+# service's by its bare name ("console.h"), never through "..", and runs with the layers' arrows:
 #   dialogue -> console -> terminal interface -> model          tty -> terminal interface, model
-#   dialogue -> datafiles -> filestore -> files                 everything -> base (-> model)
-#   dialogue -> printer (a service of its own, in files/) -> files
+#   dialogue -> datafiles -> filestore -> files -> model        everything -> base -> model
+#   dialogue -> printer (the interface); lp printer -> printer, files
 #   launch (the program body) -> any service; a program's main.cpp -> launch
-#   quill -> datafiles, filestore, files, model
-#   quill's table view -> quill, datafiles, filestore, files, printer, terminal, tty, model
-# The build holds the arrows too (each target sees only the layers it links); this check also
-# covers what the compiler finds beside a file without asking its include roots.
+#   quill's commands -> view -> core -> files, model; commands -> lp printer, tty, launch
+# The build holds the arrows (each target sees only the layers it links, and
+# tests/include_check shows it for each kind of hole); this check adds what no compiler flag
+# holds: the bare names and "..", and what the compiler finds beside a file without asking its
+# include roots.
 # Usage: check_includes.sh [SOURCE_ROOT]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -22,17 +23,19 @@ layer_of_file() {
     shared/base/*) echo base ;;
     shared/terminal/terminal.h) echo terminal ;;
     shared/terminal/*) echo tty ;;
-    shared/files/printer.*) echo printer ;;
     shared/files/*) echo files ;;
+    shared/printer/*) echo lp ;;
     shared/launch/*) echo launch ;;
-    shared/console.*) echo console ;;
-    shared/filestore.*) echo filestore ;;
-    shared/datafiles.*) echo datafiles ;;
-    shared/next.h) echo next ;;
+    shared/services/console.*) echo console ;;
+    shared/services/filestore.*) echo filestore ;;
+    shared/services/datafiles.*) echo datafiles ;;
+    shared/services/next.h) echo next ;;
+    shared/services/printer.h) echo printer ;;
     menu/main.cpp | construct/main.cpp | answer/main.cpp | find/main.cpp) echo main ;;
     menu/* | construct/* | answer/* | find/*) echo dialogue ;;
-    quill/view/* | quill/commands/view.cpp) echo view ;;
-    quill/*) echo quill ;;
+    quill/core/*) echo core ;;
+    quill/view/*) echo view ;;
+    quill/*) echo commands ;;
     *) echo other ;;
   esac
 }
@@ -45,16 +48,18 @@ allowed() {
     terminal) echo "model base" ;;
     tty) echo "terminal model base" ;;
     files) echo "model base" ;;
-    printer) echo "files model base" ;;
+    lp) echo "printer files model base" ;;
     console) echo "terminal model base next" ;;
     filestore) echo "files base" ;;
-    datafiles) echo "filestore model base" ;;
+    datafiles) echo "filestore files model base" ;;
     next) echo "base" ;;
+    printer) echo "" ;;
     dialogue) echo "console datafiles filestore printer next model base" ;;
     main) echo "dialogue launch" ;;
-    launch) echo "console filestore datafiles printer next terminal tty files model base" ;;
-    quill) echo "datafiles filestore files model base" ;;
-    view) echo "quill datafiles filestore files printer terminal tty model base" ;;
+    launch) echo "console filestore datafiles printer lp next terminal tty files model base" ;;
+    core) echo "files model base" ;;
+    view) echo "core files printer terminal model base" ;;
+    commands) echo "view core files printer lp terminal tty launch model base" ;;
     *) echo "" ;;
   esac
 }
@@ -62,10 +67,11 @@ allowed() {
 mapfile -t sources < <(find shared menu construct answer find quill \
   \( -name '*.h' -o -name '*.cpp' \) -type f 2> /dev/null | sort)
 
-# The bare names of the shared headers, to catch one written without its folder.
+# The bare names of the shared headers other than the chief ones, to catch one written without
+# its folder.
 declare -A shared_name=()
 for f in "${sources[@]}"; do
-  [[ $f == shared/*.h ]] && shared_name[${f##*/}]=1
+  [[ $f == shared/*.h && $f != shared/services/* ]] && shared_name[${f##*/}]=1
 done
 
 bad=0
@@ -82,8 +88,12 @@ for f in "${sources[@]}"; do
       complain "$f: includes \"$name\" through \"..\"; write it from shared/ with its folder"
       continue
     fi
-    if [[ -f shared/$name ]]; then
+    if [[ $name != */* && -f shared/services/$name ]]; then
+      to=$(layer_of_file "shared/services/$name")
+    elif [[ $name == */* && -f shared/$name ]]; then
       to=$(layer_of_file "shared/$name")
+    elif [[ $name == */* && -f quill/$name ]]; then
+      to=$(layer_of_file "quill/$name")
     elif [[ $name != */* && -n ${shared_name[$name]:-} ]]; then
       complain "$f: includes \"$name\" by its bare name; write it with its folder"
       continue

@@ -3,6 +3,7 @@
 
 #include "base/session_ended.h"
 #include "commands/command.h"
+#include "printer/lp_printer.h"
 #include "terminal/tty_terminal.h"
 #include "view/table_view.h"
 

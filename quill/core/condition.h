@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/decimal.h"
-#include "datafiles.h"
 #include "files/record_lines.h"
+#include "model/record.h"
 
 namespace re2 {
 class RE2;

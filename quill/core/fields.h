@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafiles.h"
+#include "model/record.h"
 
 namespace quill::cli {
 

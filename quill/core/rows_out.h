@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/output.h"
-#include "datafiles.h"
+#include "model/record.h"
 
 namespace quill::cli {
 

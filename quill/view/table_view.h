@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/printer.h"
+#include "printer.h"
 #include "terminal/terminal.h"
 
 namespace quill::cli {

@@ -8,6 +8,7 @@
 #include "base/fault.h"
 #include "core/failure.h"
 #include "files/answer_rewrite.h"
+#include "files/answer_rules.h"
 #include "files/line_changes.h"
 #include "files/record_lines.h"
 #include "files/same_file.h"

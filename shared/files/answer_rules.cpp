@@ -36,6 +36,18 @@ std::string lineProblem(const RecordLine& line) {
   return {};
 }
 
+std::string recordLine(const Record& record) {
+  std::size_t size = kFieldCount - 1;
+  for (const auto& answer : record) size += answer.size();
+  std::string line;
+  line.reserve(size);
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (i > 0) line += ',';
+    line += record[static_cast<std::size_t>(i)];
+  }
+  return line;
+}
+
 long long fileSize(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;

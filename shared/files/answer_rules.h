@@ -28,6 +28,9 @@ std::string longItemProblem(std::string_view item, long long offset);
 // What makes `line` of an answer file no record, its overlong answer first: empty for a record.
 std::string lineProblem(const RecordLine& line);
 
+// A record line without its line end, as every writer makes it: the ten answers joined by ",".
+std::string recordLine(const Record& record);
+
 // The size of the open file (0 where fstat fails), for progress and the rewrites' copies.
 long long fileSize(int fd);
 

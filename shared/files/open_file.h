@@ -18,10 +18,6 @@
 
 namespace quill {
 
-// What a wait for the lock of an answer file does between two tries: sleeps for the time given,
-// or throws to end the wait (the terminal's sleep ends it for a signal).
-using LockWait = std::function<void(std::chrono::milliseconds)>;
-
 class OpenFile {
  public:
   // Opens `name` in `mode`; only a regular file opens, and a FIFO never blocks the open. "O"

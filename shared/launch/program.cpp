@@ -14,8 +14,8 @@
 
 #include "base/ending_signal.h"
 #include "base/fault.h"
-#include "files/printer.h"
 #include "launch/handover.h"
+#include "printer/lp_printer.h"
 #include "terminal/tty_signals.h"
 #include "terminal/tty_terminal.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console.h"
-#include "files/printer.h"
 #include "filestore.h"
 #include "next.h"
+#include "printer.h"
 
 namespace quill {
 

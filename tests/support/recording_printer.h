@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/printer.h"
+#include "printer.h"
 
 namespace quill {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "files/answer_rules.h"
 #include "harness.h"
 
 namespace quill {

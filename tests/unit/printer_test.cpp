@@ -1,7 +1,5 @@
 // The printers: LpPrinter against a fake `lp` first on PATH (it records its arguments, input,
 // descriptors and process group, and can fail, stall or linger), and RecordingPrinter.
-#include "files/printer.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +24,7 @@
 #include "filestore.h"
 #include "harness.h"
 #include "polling.h"
+#include "printer/lp_printer.h"
 #include "signal_soon.h"
 
 namespace quill {

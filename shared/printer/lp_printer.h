@@ -1,4 +1,4 @@
-// The printer: lines of text for the system's print queue. The real one feeds `lp`.
+// LpPrinter: the printer service on the system's print queue, `lp`.
 #pragma once
 
 #include <chrono>
@@ -7,26 +7,11 @@
 #include <vector>
 
 #include "base/owned_fd.h"
+#include "printer.h"
 
 namespace quill {
 
 class Fault;
-
-class Printer {
- public:
-  virtual ~Printer() = default;
-  // Sends one line of code page 437 bytes. Throws Fault when the printer takes no output.
-  virtual void line(std::string_view bytes) = 0;
-  // Marks the lines sent so far as whole records: a job that ends here is printed, one cut after
-  // it (by a signal or a fault) is cancelled on the way out.
-  virtual void recordDone() {}
-  // Ends the current print job, if one is open, and hands it to the queue. Throws Fault when
-  // the queue refused it.
-  virtual void endJob() = 0;
-  // Ends the job on the way out of the program, without waiting for the queue: a job of whole
-  // records is left to it, a job cut inside a record is cancelled. Nothing is reported.
-  virtual void abandon() noexcept = 0;
-};
 
 // How long LpPrinter waits for `lp`; the waits also end at once on an ending signal.
 struct LpWaits {

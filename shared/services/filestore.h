@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "files/file_mode.h"
-#include "files/open_file.h"
 
 namespace quill {
+
+class OpenFile;
 
 // The two files a program keeps open; their values are the files' numbers, which the messages
 // of the faults name ("no file is open as file 2").
@@ -19,7 +20,7 @@ enum class DataFile { Field = 1, Answer = 2 };
 
 class FileStore {
  public:
-  FileStore() = default;
+  FileStore();
   ~FileStore();
   FileStore(const FileStore&) = delete;
   FileStore& operator=(const FileStore&) = delete;

@@ -1,5 +1,5 @@
 // LpPrinter: printer lines fed to `lp -s` through a pipe, started without a shell.
-#include "files/printer.h"
+#include "printer/lp_printer.h"
 
 #include <fcntl.h>
 #include <poll.h>

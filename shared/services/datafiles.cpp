@@ -1,6 +1,8 @@
 // The field-file and answer-file operations, each one or two FileStore calls on its file.
 #include "datafiles.h"
 
+#include "files/answer_rules.h"
+
 namespace quill {
 namespace {
 
@@ -10,18 +12,6 @@ constexpr std::string_view kFieldRole = "field file";
 constexpr std::string_view kAnswerRole = "answer file";
 
 }  // namespace
-
-std::string recordLine(const Record& record) {
-  size_t size = kFieldCount - 1;
-  for (const auto& answer : record) size += answer.size();
-  std::string line;
-  line.reserve(size);
-  for (int i = 0; i < kFieldCount; ++i) {
-    if (i > 0) line += ',';
-    line += record[i];
-  }
-  return line;
-}
 
 void createFieldFile(FileStore& files, const std::string& name) {
   files.open(Mode::Output, kFieldFile, name, kFieldRole);

@@ -25,6 +25,7 @@ int numberOf(DataFile file) { return static_cast<int>(file); }
 
 }  // namespace
 
+FileStore::FileStore() = default;
 FileStore::~FileStore() { closeAll(); }
 
 void FileStore::open(Mode mode, DataFile file, const std::string& name, std::string_view role) {

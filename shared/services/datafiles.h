@@ -10,9 +10,6 @@
 
 namespace quill {
 
-// A record line without its line end: the ten answers joined by ",".
-std::string recordLine(const Record& record);
-
 // Opens the named file for writing as the field file, replacing any file of that name.
 void createFieldFile(FileStore& files, const std::string& name);
 // Writes one line on the field file: the name, then CR LF.

@@ -1,0 +1,37 @@
+# Compiles a fixture as the build compiles one source of the tree: with that source's flags and
+# include roots (from compile_commands.json) and from that source's folder, so that the compiler's
+# look beside the including file sees what that source's own includes see. The fixture's text is
+# the compiler's standard input; nothing is written.
+# cmake -DBUILD=<build folder> -DSOURCE=<source of the tree> -DFIXTURE=<fixture> -P compile_as.cmake
+file(READ ${BUILD}/compile_commands.json commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON file GET "${commands}" ${i} file)
+  if(file STREQUAL SOURCE)
+    string(JSON command GET "${commands}" ${i} command)
+    break()
+  endif()
+endforeach()
+if(NOT DEFINED command)
+  message(FATAL_ERROR "${SOURCE} is not a source of the build in ${BUILD}")
+endif()
+separate_arguments(arguments UNIX_COMMAND "${command}")
+set(kept)
+set(skip FALSE)
+foreach(argument ${arguments})
+  if(skip)
+    set(skip FALSE)
+  elseif(argument STREQUAL "-o")
+    set(skip TRUE)
+  elseif(NOT argument STREQUAL "-c" AND NOT argument STREQUAL SOURCE)
+    list(APPEND kept ${argument})
+  endif()
+endforeach()
+get_filename_component(folder ${SOURCE} DIRECTORY)
+execute_process(COMMAND ${kept} -fsyntax-only -x c++ - WORKING_DIRECTORY ${folder}
+                INPUT_FILE ${FIXTURE} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the fixture does not build as ${SOURCE}")
+endif()
+message("the fixture builds as ${SOURCE}")

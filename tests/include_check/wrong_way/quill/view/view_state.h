@@ -1,0 +1,2 @@
+// A header of quill's view in the fixture tree.
+#pragma once
