@@ -7,11 +7,24 @@
 namespace quill::cli {
 namespace {
 
-constexpr std::size_t kFirstSlots = 1024;
+constexpr std::size_t kFirstSlots = 256;
+constexpr std::size_t kInSlot = 16;  // the longest key held in its slot
 
 std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+std::uint32_t load32(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
 }
 
 }  // namespace
@@ -21,9 +34,7 @@ std::uint64_t hashBytes(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t n = bytes.size();
   while (n >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = mixed(h ^ word, 0xBF58476D1CE4E5B9ULL);
+    h = mixed(h ^ load64(p), 0xBF58476D1CE4E5B9ULL);
     p += 8;
     n -= 8;
   }
@@ -32,55 +43,78 @@ std::uint64_t hashBytes(std::string_view bytes) {
   return mixed(h ^ tail, 0x94D049BB133111EBULL);
 }
 
-AnswerCounts::AnswerCounts() : slots_(kFirstSlots, 0), mask_(kFirstSlots - 1) {}
-
-std::size_t AnswerCounts::find(std::uint64_t hash, std::string_view key) const {
-  std::size_t at = hash & mask_;
-  for (;;) {
-    const std::uint32_t slot = slots_[at];
-    if (slot == 0) return at;
-    const Item& item = items_[slot - 1];
-    if (item.hash == hash && item.length == key.size() &&
-        std::memcmp(keys_.data() + item.keyAt, key.data(), key.size()) == 0) {
-      return at;
-    }
-    at = (at + 1) & mask_;
+AnswerCounts::Words AnswerCounts::wordsOf(std::string_view key) {
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  if (n >= 8) {
+    if (n > kInSlot) return {hashBytes(key), 0, n};
+    return {load64(p), load64(p + n - 8), n};
   }
+  if (n >= 4) return {load32(p) | (std::uint64_t{load32(p + n - 4)} << 32), 0, n};
+  if (n == 0) return {0, 0, 0};
+  const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+  return {byte(p[0]) | (byte(p[n / 2]) << 8) | (byte(p[n - 1]) << 16), 0, n};
+}
+
+std::uint64_t AnswerCounts::hashOf(const Words& w) {
+  // splitmix64's finaliser over the words folded together.
+  std::uint64_t h = w.first * 0x9E3779B97F4A7C15ULL;
+  h ^= (w.second + w.length) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
+AnswerCounts::AnswerCounts() : slots_(kFirstSlots, Slot{}), mask_(kFirstSlots - 1) {}
+
+bool AnswerCounts::matches(const Slot& slot, const Words& w, std::string_view key) const {
+  if (slot.first != w.first || slot.second != w.second || slot.length != w.length) return false;
+  if (key.size() <= kInSlot) return true;
+  const Item& item = items_[slot.item - 1];
+  return std::memcmp(keys_.data() + item.keyAt, key.data(), key.size()) == 0;
 }
 
 std::size_t AnswerCounts::add(std::string_view key, long long times) {
-  if (last_ != 0) {
-    Item& item = items_[last_ - 1];
-    if (item.length == key.size() &&
-        std::memcmp(keys_.data() + item.keyAt, key.data(), key.size()) == 0) {
-      item.count += times;
-      return last_ - 1;
+  const Words w = wordsOf(key);
+  if (last_.item != 0 && matches(last_, w, key)) {
+    items_[last_.item - 1].count += times;
+    return last_.item - 1;
+  }
+  std::size_t at = hashOf(w) & mask_;
+  for (;;) {
+    const Slot& slot = slots_[at];
+    if (slot.item == 0) break;
+    if (matches(slot, w, key)) {
+      last_ = slot;
+      items_[slot.item - 1].count += times;
+      return slot.item - 1;
     }
+    at = (at + 1) & mask_;
   }
-  const std::uint64_t hash = hashBytes(key);
-  const std::size_t at = find(hash, key);
-  if (slots_[at] != 0) {
-    last_ = slots_[at];
-    items_[last_ - 1].count += times;
-    return last_ - 1;
+  if (items_.size() >= 0xFFFFFFFEU || key.size() > 0xFFFFFFFFU) {
+    throw std::length_error("more distinct answers than counted");
   }
-  if (items_.size() >= 0xFFFFFFFEU) throw std::length_error("more distinct answers than counted");
-  items_.push_back({hash, keys_.size(), key.size(), times});
+  items_.push_back({keys_.size(), key.size(), times});
   keys_.append(key);
-  slots_[at] = static_cast<std::uint32_t>(items_.size());
-  last_ = slots_[at];
+  Slot& slot = slots_[at];
+  slot = {w.first, w.second, static_cast<std::uint32_t>(w.length),
+          static_cast<std::uint32_t>(items_.size())};
+  last_ = slot;
   if (items_.size() * 2 > slots_.size()) grow();
-  return last_ - 1;
+  return items_.size() - 1;
 }
 
 void AnswerCounts::grow() {
-  std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+  std::vector<Slot> old(slots_.size() * 2, Slot{});
   old.swap(slots_);
   mask_ = slots_.size() - 1;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    std::size_t at = items_[i].hash & mask_;
-    while (slots_[at] != 0) at = (at + 1) & mask_;
-    slots_[at] = static_cast<std::uint32_t>(i + 1);
+  for (const Slot& slot : old) {
+    if (slot.item == 0) continue;
+    std::size_t at = hashOf({slot.first, slot.second, slot.length}) & mask_;
+    while (slots_[at].item != 0) at = (at + 1) & mask_;
+    slots_[at] = slot;
   }
 }
 
@@ -94,8 +128,7 @@ std::vector<AnswerCounts::Entry> AnswerCounts::entries() const {
 }
 
 std::size_t AnswerCounts::bytesHeld() const {
-  return slots_.capacity() * sizeof(std::uint32_t) + items_.capacity() * sizeof(Item) +
-         keys_.capacity();
+  return slots_.capacity() * sizeof(Slot) + items_.capacity() * sizeof(Item) + keys_.capacity();
 }
 
 }  // namespace quill::cli

@@ -19,21 +19,85 @@
 namespace quill::cli {
 namespace {
 
-// A pair of answers as one key: the first one's length (4 bytes), then both.
-void pairKey(std::string& key, std::string_view first, std::string_view second) {
-  const auto length = static_cast<std::uint32_t>(first.size());
-  key.clear();
-  key.append(reinterpret_cast<const char*>(&length), sizeof length);
-  key.append(first);
-  key.append(second);
-}
+// The counts of pairs by the places of their two answers in the fields' tables: a grid while
+// the distinct answers of the two make a small one, a table of the pairs that occur past that.
+class PairCounts {
+ public:
+  void add(std::size_t first, std::size_t second) {
+    if (!sparse_) {
+      if (first < rows_ && second < width_) {
+        ++grid_[first * width_ + second];
+        return;
+      }
+      regrid(first, second);
+      if (!sparse_) {
+        ++grid_[first * width_ + second];
+        return;
+      }
+    }
+    char key[8];
+    sparseTable_.add(keyOf(key, first, second));
+  }
+  // Calls each(first, second, count) for every pair counted.
+  template <typename Each>
+  void forEach(Each each) const {
+    if (!sparse_) {
+      for (std::size_t i = 0; i < rows_; ++i) {
+        for (std::size_t j = 0; j < width_; ++j) {
+          if (grid_[i * width_ + j] != 0) each(i, j, grid_[i * width_ + j]);
+        }
+      }
+      return;
+    }
+    for (const AnswerCounts::Entry& e : sparseTable_.entries()) {
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      std::memcpy(&a, e.key.data(), 4);
+      std::memcpy(&b, e.key.data() + 4, 4);
+      each(a, b, e.count);
+    }
+  }
 
-std::array<std::string, 2> splitPairKey(std::string_view key) {
-  std::uint32_t length = 0;
-  std::memcpy(&length, key.data(), sizeof length);
-  key.remove_prefix(sizeof length);
-  return {std::string(key.substr(0, length)), std::string(key.substr(length))};
-}
+ private:
+  static constexpr std::size_t kMostCells = std::size_t{1} << 20;  // 8 MB of counts
+
+  static std::string_view keyOf(char (&key)[8], std::size_t first, std::size_t second) {
+    const auto a = static_cast<std::uint32_t>(first);
+    const auto b = static_cast<std::uint32_t>(second);
+    std::memcpy(key, &a, 4);
+    std::memcpy(key + 4, &b, 4);
+    return std::string_view(key, 8);
+  }
+  // Makes room for the pair, or moves every count to the table when the grid would be too big.
+  void regrid(std::size_t first, std::size_t second) {
+    std::size_t rows = std::max<std::size_t>(rows_, 16);
+    std::size_t width = std::max<std::size_t>(width_, 16);
+    while (rows <= first) rows *= 2;
+    while (width <= second) width *= 2;
+    if (rows * width > kMostCells) {
+      forEach([this](std::size_t i, std::size_t j, long long count) {
+        char key[8];
+        sparseTable_.add(keyOf(key, i, j), count);
+      });
+      grid_ = {};
+      sparse_ = true;
+      return;
+    }
+    std::vector<long long> grid(rows * width, 0);
+    for (std::size_t i = 0; i < rows_; ++i) {
+      for (std::size_t j = 0; j < width_; ++j) grid[i * width + j] = grid_[i * width_ + j];
+    }
+    grid_ = std::move(grid);
+    rows_ = rows;
+    width_ = width;
+  }
+
+  std::vector<long long> grid_;
+  std::size_t rows_ = 0;
+  std::size_t width_ = 0;
+  bool sparse_ = false;
+  AnswerCounts sparseTable_;
+};
 
 int compareOne(const std::string& a, const std::string& b) {
   const int c = compareAnswers(a, isSortNumber(a), b, isSortNumber(b));
@@ -142,7 +206,10 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
   RecordLine line;
   const std::optional<LinePass> others = matcher.passRule();
   AnswerCounts counts;
-  std::string key;  // a pair's key, reused
+  // For two fields: each field's answers, and the pairs of their places in those.
+  AnswerCounts firstAnswers;
+  AnswerCounts secondAnswers;
+  PairCounts pairs;
   Tally tally;
   const std::size_t first = static_cast<std::size_t>(fields[0]);
   const std::size_t second = pair ? static_cast<std::size_t>(fields[1]) : 0;
@@ -156,18 +223,21 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
     if (!matcher.matches(line.items)) continue;
     ++tally.records;
     if (pair) {
-      pairKey(key, line.items[first], line.items[second]);
-      counts.add(key);
+      pairs.add(firstAnswers.add(line.items[first]), secondAnswers.add(line.items[second]));
     } else {
       counts.add(line.items[first]);
     }
   }
 
-  tally.rows.reserve(counts.distinct());
-  for (const AnswerCounts::Entry& e : counts.entries()) {
-    if (pair) {
-      tally.rows.push_back({splitPairKey(e.key), e.count});
-    } else {
+  if (pair) {
+    const std::vector<AnswerCounts::Entry> firsts = firstAnswers.entries();
+    const std::vector<AnswerCounts::Entry> seconds = secondAnswers.entries();
+    pairs.forEach([&](std::size_t i, std::size_t j, long long count) {
+      tally.rows.push_back({{std::string(firsts[i].key), std::string(seconds[j].key)}, count});
+    });
+  } else {
+    tally.rows.reserve(counts.distinct());
+    for (const AnswerCounts::Entry& e : counts.entries()) {
       tally.rows.push_back({{std::string(e.key), std::string()}, e.count});
     }
   }

@@ -150,6 +150,27 @@ TEST_F(TallyTest, CrossTableSumsTheColumnsTheWidthDoesNotHold) {
   EXPECT_EQ(last.substr(last.size() - 3), "30\n") << last;
 }
 
+TEST_F(TallyTest, PairsOfManyDistinctAnswersAreCountedAsFew) {
+  // 3000 names by 700 towns: more pairs of places than a grid of counts holds, so they move to
+  // a table of the pairs that occur, counted on from there.
+  std::string many;
+  std::map<std::pair<int, int>, int> model;
+  for (int i = 0; i < 6000; ++i) {
+    const int name = i % 3000;
+    const int town = (i * 7) % 700;
+    ++model[{name, town}];
+    many += "N" + std::to_string(name) + ",,,,,,,T" + std::to_string(town) + ",,\r\n";
+  }
+  writeFile("M", many);
+  const QuillResult r = runQuill({"tally", "F", "M", "NAME", "TOWN", "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::pair<int, int>, int> got;
+  for (const auto& row : csvRows(r.out)) {
+    got[{std::stoi(row[0].substr(1)), std::stoi(row[1].substr(1))}] += std::stoi(row[2]);
+  }
+  EXPECT_EQ(got, model);
+}
+
 TEST_F(TallyTest, LongFormReadsBackThroughImportAndAsJson) {
   const QuillResult csv = runQuill({"tally", "F", "A", "KIND", "TOWN", "--format", "csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;
