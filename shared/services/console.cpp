@@ -4,7 +4,6 @@
 #include <string>
 
 #include "model/cp437.h"
-#include "model/item_limit.h"
 
 namespace quill {
 
@@ -44,7 +43,7 @@ std::string Console::readLine(bool refuseComma) {
     if (!key.isCharacter()) continue;  // arrows, function keys and other named keys do nothing
     const auto byte = cp437::byteFor(key.ch());
     // The one bound on an item holds for typing too: what is typed can always be read back.
-    if (!byte || (refuseComma && *byte == ',') || line.size() >= kMaxItemBytes) {
+    if (!byte || (refuseComma && *byte == ',') || line.size() >= itemBound_) {
       terminal_.bell();
       continue;
     }

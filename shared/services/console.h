@@ -3,10 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "model/item_limit.h"
 #include "model/keys.h"
 #include "model/screen.h"
 #include "terminal/terminal.h"
@@ -84,11 +86,17 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
 
+  // Typing's bound on an item: kMaxItemBytes, what the item reader takes back.
+  std::size_t itemBound() const { return itemBound_; }
+  // Test seam: a smaller bound, so a test reaches it with less typing. The programs never set it.
+  void setItemBoundForTests(std::size_t bytes) { itemBound_ = bytes; }
+
  private:
   std::string readLine(bool refuseComma);
 
   Terminal& terminal_;
   Screen screen_;
+  std::size_t itemBound_ = kMaxItemBytes;
 };
 
 }  // namespace quill

@@ -77,16 +77,21 @@ TEST(HugePaste, TenMegabytesAsASearchTextFindNothing) {
 
 TEST(HugePaste, AnAnswerStopsAtTheItemBoundWithABellForEachCharacterPastIt) {
   // What is typed is what the answer file can give back: never an item longer than the bound.
+  // Typing's bound is the item reader's; the stop at it is the same at any bound, so it is
+  // reached here at a small one (a paste up to the real one takes a minute under ASan).
   Harness h;
+  EXPECT_EQ(h.console.itemBound(), kMaxItemBytes);
+  constexpr std::size_t kBound = 100'000;
+  h.console.setItemBoundForTests(kBound);
   writeFile("PETS", kNamesBytes);
-  const std::string typed(kMaxItemBytes + 3, 'a');
+  const std::string typed(kBound + 3, 'a');
   h.terminal.type("PETS\rANS\r " + typed + "\r" + std::string(9, '\r') + "N\rDONE\r");
   EXPECT_EQ(runAnswer(h.console, h.files).program, "QX2");
   EXPECT_EQ(h.terminal.bells(), 3);
   FileStore reader;
   openAnswerFile(reader, "ANS");
   const Record items = readRecord(reader);
-  EXPECT_EQ(items[0].size(), kMaxItemBytes);
+  EXPECT_EQ(items[0], std::string(kBound, 'a'));
   EXPECT_TRUE(answerFileAtEnd(reader));
 }
 

@@ -40,11 +40,11 @@ void menuLineInput(TmuxSession& s) {
   ASSERT_TRUE(s.waitFor(" FILENAME:PAR"));
 }
 
+// The pauses' steps end on the key that starts the pause: the test then watches the program
+// itself, far sooner than a look at the pane, and stops it in the pause.
 void menuPause(TmuxSession& s) {
   ASSERT_NO_FATAL_FAILURE(expectOptionsScreen(s));
   s.sendKeys("C");
-  // Not asserted: a label missed is a pause missed, which the test finds and tries again.
-  (void)s.waitFor("PLEASE WAIT, LOADING...", 2s);
 }
 
 void constructLineInput(TmuxSession& s) {
@@ -60,7 +60,6 @@ void constructKeyWait(TmuxSession& s) {
 void constructPause(TmuxSession& s) {
   ASSERT_TRUE(s.waitForRow(7, "WOULD YOU LIKE TO CONTINUE (Y/N (CAPS ONLY))?"));
   s.typeLine("N");
-  (void)s.waitForRow(8, "OK Bye!", 2s);
 }
 
 void firstQuestion(TmuxSession& s) {
@@ -119,6 +118,9 @@ TEST_P(SignalTest, EndsWith128PlusTheSignalAndRestoresTheTerminal) {
     ASSERT_GT(program, 0) << "the program under the wrapper";
 
     if (place.pause) {
+      // In its pause the program sleeps in a wait with a time-out, where a key wait has none.
+      // Not asserted: a pause missed is found below, and the run tried again.
+      (void)pollUntil([&] { return test::pollWaitOf(program) == test::PollWait::Timed; }, 2s);
       ASSERT_EQ(::kill(program, SIGSTOP), 0);
       ASSERT_TRUE(pollUntil([&] { return processState(program) == 'T'; }));
       if (runningProgram(program) != place.program) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "polling.h"
 #include "steps.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
@@ -80,14 +83,23 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
       ++imported;
     }
   });
+  // Each record typed ahead in one burst, its ten answers and the N that keeps it, and waited
+  // for in the file before the next: QXSTART takes typed-ahead keys as typed one by one, and the
+  // screens on the way are other tests' business.
+  // (A record that never shows ends the typing; the rewrites are let end before the test does.)
   const int typed = 12;
   for (int i = 0; i < typed; ++i) {
-    const Ten answers = {"NEW" + std::to_string(i), "T", "1", "P", "", "H", "F", "S", "C", "N"};
-    ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, answers));
-    ASSERT_NO_FATAL_FAILURE(keepRecord(session));
+    const std::string name = "NEW" + std::to_string(i);
+    session.sendText(name + "\rT\r1\rP\r\rH\rF\rS\rC\rN\rN\r");
+    const std::string line = "\n" + name + ",T,1,P,,H,F,S,C,N\r\n";
+    const bool written = test::pollUntil(
+        [&] { return test::readFile(dir / "PETS.ANS").find(line) != std::string::npos; });
+    EXPECT_TRUE(written) << name << " never reached the file";
+    if (!written) break;
   }
   typing = false;
   rewrites.join();
+  ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
   EXPECT_TRUE(std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 0; }));
 
   const std::vector<std::string> lines = linesOf(test::readFile(dir / "PETS.ANS"));
@@ -105,6 +117,28 @@ TEST(QuillBesideQxstart, RecordsTypedWhileQuillRewritesAreAllKept) {
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(typed + imported + 2000 - removed));
 }
 
+// Waits until the program in the pane has taken every key typed and keeps waking with nothing
+// to read: its wait for the lock, which looks again every few milliseconds, where a key wait
+// sleeps until a key comes.
+::testing::AssertionResult waitsForTheLock(const TmuxSession& session) {
+  const int pane = ::open(session.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pane < 0) return ::testing::AssertionFailure() << "cannot open the pane's tty";
+  long first = -1;
+  const bool waits = test::pollUntil([&] {
+    int unread = -1;
+    if (::ioctl(pane, FIONREAD, &unread) != 0 || unread != 0) {
+      first = -1;
+      return false;
+    }
+    const long now = test::wakeUps(session.panePid());
+    if (first < 0) first = now;
+    return now >= first + 5;
+  });
+  ::close(pane);
+  if (waits) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the program never waited for the lock";
+}
+
 TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   TmuxSession session{installed("QX2")};
   const fs::path dir = session.workDir();
@@ -119,7 +153,7 @@ TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, first));
   session.typeLine("N");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(waitsForTheLock(session));
   EXPECT_EQ(test::readFile(dir / "PETS.ANS"), "");
   ::close(lock);
   ASSERT_NO_FATAL_FAILURE(expectRecordScreen(session));
@@ -130,7 +164,7 @@ TEST(QuillBesideQxstart, AnAppendWaitsForTheLockAndASignalStillEndsTheWait) {
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   ASSERT_NO_FATAL_FAILURE(typeRecord(session, kFields, first));
   session.typeLine("N");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitsForTheLock(session));
   ASSERT_EQ(::kill(session.panePid(), SIGTERM), 0);
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 128 + SIGTERM);

@@ -114,8 +114,8 @@ TEST_F(ViewE2e, AppendsShowWithoutAKeyAReplacedFileIsShownAnewAndIdleWakesNothin
   ASSERT_TRUE(s.waitFor("record 1 of 5"));
   const pid_t pid = s.panePid();
 
-  // Idle: not one wake-up over three seconds.
-  std::this_thread::sleep_for(300ms);
+  // Idle: asleep in its wait with no time-out, then not one wake-up over three seconds.
+  ASSERT_TRUE(test::pollUntil([&] { return test::pollWaitOf(pid) == test::PollWait::Untimed; }));
   const long before = switches(pid);
   const long cpu = cpuTicks(pid);
   std::this_thread::sleep_for(3s);
@@ -210,7 +210,7 @@ TEST_F(ViewE2e, KillNineDuringARemovalLeavesTheFileBeforeOrAfter) {
 // pipe holds meets a closed pipe), or after reading it whole (the refusal shows at the job's end):
 // either way the message is what lp said.
 TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
-  const int count = 2000;              // some 260 KB printed, past the 64 KiB a pipe holds
+  const int count = 1000;              // some 130 KB printed, past the 64 KiB a pipe holds
   start(records("R", 1, count), 120);  // wide enough for lp's whole message on the status line
   TmuxSession& s = *session_;
   ASSERT_TRUE(s.waitFor("record 1 of " + std::to_string(count)));
@@ -223,7 +223,7 @@ TEST_F(ViewE2e, PrintSendsTheRecordsToLpAndARefusalIsAMessage) {
   EXPECT_GT(job.size(), 65536U);
   EXPECT_EQ(job.rfind("MATCH # 1 \nNAME: R1\nTOWN: ROME\n", 0), 0U) << job.substr(0, 200);
   EXPECT_NE(job.find("MATCH # 3 \nNAME: R3\n"), std::string::npos);
-  EXPECT_NE(job.find("MATCH # 2000 \nNAME: R2000\n"), std::string::npos);
+  EXPECT_NE(job.find("MATCH # 1000 \nNAME: R1000\n"), std::string::npos);
   EXPECT_NE(job.find("CAFÉ: OK\n"), std::string::npos);  // glyphs in UTF-8
 
   const std::string refused = "printer: lp failed: lp: Error - the printer is out of paper";

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -132,8 +133,16 @@ TEST_F(RewriteTest, AnAppendWaitsForTheLockAsLongAsItIsHeld) {
   const int fd = ::open("A", O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   OpenFile answers(Mode::Append, "A", "answer file");
+  // The check below comes once the append has found the lock held twice.
+  int retries = 0;
+  std::promise<void> metTheLock;
+  answers.setLockWait([&](std::chrono::milliseconds time) {
+    if (++retries == 2) metTheLock.set_value();
+    std::this_thread::sleep_for(time);
+  });
   std::thread append([&] { answers.writeLine("NEW,,,,,,,,,"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(metTheLock.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the append never met the lock";
   EXPECT_EQ(readFile("A"), kRex + kTom + kMax);
   ::close(fd);
   append.join();

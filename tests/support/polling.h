@@ -17,4 +17,13 @@ bool pollUntil(const std::function<bool()>& ready,
 // True while process `pid` runs (a zombie has ended).
 bool alive(pid_t pid);
 
+// How process `pid` waits now: asleep in ppoll with a time-out (a pause, a wait that looks again
+// every little while), in ppoll with none (a wait that only an event ends), or neither.
+enum class PollWait { Timed, Untimed, None };
+PollWait pollWaitOf(pid_t pid);
+
+// How many times process `pid` has slept and woken (its voluntary context switches); -1 when it
+// is gone.
+long wakeUps(pid_t pid);
+
 }  // namespace quill::test

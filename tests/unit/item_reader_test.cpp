@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fault.h"
@@ -73,25 +76,35 @@ uint64_t itemEndBits(ScanKind kind, const char* p, std::size_t length = kScanBlo
 
 // Every scan of a block against the model, for every variant the processor has: the item ends,
 // and the block masks with CRs and a byte or a pair. The block is followed by one byte more.
+// The model of each mask is made once per block, for all the variants and options.
 ::testing::AssertionResult agreesWithModel(const char* p) {
+  constexpr std::pair<char, char> kFirsts[] = {{'\x80', '\0'}, {'\r', '\n'}, {'a', 'a'}};
+  const uint64_t ends = modelBits(p);
+  const uint64_t commas = modelBits(p, ",");
+  const uint64_t lfs = modelBits(p, "\n");
+  const uint64_t crMask = modelBits(p, "\r");
+  uint64_t firstBytes[std::size(kFirsts)];
+  uint64_t firstPairs[std::size(kFirsts)];
+  for (std::size_t i = 0; i < std::size(kFirsts); ++i) {
+    firstBytes[i] = modelBits(p, std::string_view(&kFirsts[i].first, 1));
+    firstPairs[i] = modelPairs(p, kFirsts[i].first, kFirsts[i].second);
+  }
   for (const ScanKind kind : kScans) {
     if (!hasScan(kind)) continue;
-    if (itemEndBits(kind, p) != modelBits(p)) {
+    if (itemEndBits(kind, p) != ends) {
       return ::testing::AssertionFailure()
              << "the item ends of " << scanName(kind) << " and the model differ";
     }
-    for (const auto& [a, b] :
-         {std::pair{'\x80', '\0'}, std::pair{'\r', '\n'}, std::pair{'a', 'a'}}) {
+    for (std::size_t i = 0; i < std::size(kFirsts); ++i) {
+      const auto [a, b] = kFirsts[i];
       for (int firsts = 0; firsts <= 2; ++firsts) {
         for (const bool crs : {false, true}) {
           BlockMasks m;
           blockScan(kind, {.crs = crs, .firsts = firsts, .a = a, .b = b})(
               p, 1, {.crs = crs, .firsts = firsts, .a = a, .b = b}, &m);
-          const uint64_t wanted = firsts == 0   ? 0
-                                  : firsts == 1 ? modelBits(p, std::string_view(&a, 1))
-                                                : modelPairs(p, a, b);
-          if (m.commas != modelBits(p, ",") || m.lfs != modelBits(p, "\n") ||
-              m.crs != (crs ? modelBits(p, "\r") : 0) || m.firsts != wanted) {
+          const uint64_t wanted = firsts == 0 ? 0 : firsts == 1 ? firstBytes[i] : firstPairs[i];
+          if (m.commas != commas || m.lfs != lfs || m.crs != (crs ? crMask : 0) ||
+              m.firsts != wanted) {
             return ::testing::AssertionFailure()
                    << "the block masks of " << scanName(kind) << " and the model differ";
           }

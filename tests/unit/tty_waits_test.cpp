@@ -12,7 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,6 +63,37 @@ struct SlaveSide {
     return ::tcgetattr(fd, &modes) == 0 && !(modes.c_lflag & (ECHO | ICANON));
   }
   int fd;
+};
+
+// The child's word that it has taken its key, on a pipe: the tty's count of unread bytes lags
+// behind a write to the master, so it cannot tell a key taken from one not yet arrived.
+class KeyTaken {
+ public:
+  KeyTaken() {
+    if (::pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~KeyTaken() {
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  KeyTaken(const KeyTaken&) = delete;
+  KeyTaken& operator=(const KeyTaken&) = delete;
+  // In the child.
+  void tell() { (void)!::write(fds_[1], "k", 1); }
+  // In the parent: blocks until the child has told, or has ended without telling.
+  bool heard() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    char c = 0;
+    ssize_t n = -1;
+    while ((n = ::read(fds_[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1;
+  }
+
+ private:
+  int fds_[2];
 };
 
 // Waits until the child sleeps in its key wait.
@@ -121,10 +154,12 @@ long descriptorFlags(pid_t pid, int fd) {
 // never changed, even while a write waits for a stopped terminal.
 TEST(TtyOutputTest, WritesLeaveTheSharedDescriptionAloneEvenWhenKilledInAWrite) {
   long flagsInTheWrite = -1;
+  KeyTaken keyTaken;
   const PtyRun run = runOnPty(
       "xterm-256color", kFullSize,
-      [](TtyTerminal& terminal) {
+      [&](TtyTerminal& terminal) {
         terminal.waitKey();
+        keyTaken.tell();
         for (char c = 'A';; c = c == 'Z' ? 'A' : static_cast<char>(c + 1)) {
           terminal.present(screenWith(std::string(2000, c)));
         }
@@ -135,11 +170,8 @@ TEST(TtyOutputTest, WritesLeaveTheSharedDescriptionAloneEvenWhenKilledInAWrite) 
         ASSERT_EQ(::tcflow(slave.fd, TCOOFF), 0);
         writeText(master, "k");
         // Once the key is taken, the presents fill the stopped terminal and wait for room.
-        ASSERT_TRUE(pollUntil([&] {
-          int typed = -1;
-          ::ioctl(slave.fd, FIONREAD, &typed);
-          return typed == 0 && sleepsInPpoll(child);
-        }));
+        ASSERT_TRUE(keyTaken.heard());
+        ASSERT_TRUE(pollUntil([&] { return sleepsInPpoll(child); }));
         flagsInTheWrite = descriptorFlags(child, STDOUT_FILENO);
         ::kill(child, SIGKILL);
         ::tcflow(slave.fd, TCOON);
@@ -150,10 +182,12 @@ TEST(TtyOutputTest, WritesLeaveTheSharedDescriptionAloneEvenWhenKilledInAWrite) 
 
 TEST(TtyTerminalTest, ASignalEndsAPresentToAStoppedTerminalAndTheModesComeBackAtOnce) {
   long long signalledAt = 0;
+  KeyTaken keyTaken;
   const PtyRun run = runOnPty(
       "xterm-256color", kFullSize,
-      [](TtyTerminal& terminal) {
+      [&](TtyTerminal& terminal) {
         terminal.waitKey();  // the key comes once the output is stopped
+        keyTaken.tell();
         std::string outcome = "presented";
         try {
           // Each screen differs in every cell, so each present writes the whole screen.
@@ -174,7 +208,9 @@ TEST(TtyTerminalTest, ASignalEndsAPresentToAStoppedTerminalAndTheModesComeBackAt
         SlaveSide slave(master);
         ASSERT_EQ(::tcflow(slave.fd, TCOOFF), 0);
         writeText(master, "k");
-        std::this_thread::sleep_for(300ms);  // the presents fill the tty and wait
+        // Once the key is taken, the presents fill the stopped terminal and wait for room.
+        ASSERT_TRUE(keyTaken.heard());
+        ASSERT_TRUE(pollUntil([&] { return sleepsInPpoll(child); }));
         signalledAt =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
                 .count();
@@ -386,8 +422,10 @@ TEST(TtyJobControlTest, ContinuedInTheBackgroundItNeitherReadsNorWritesUntilInFr
         ASSERT_NO_FATAL_FAILURE(stopFromOutside(master, job, front));
         ASSERT_EQ(::kill(job, SIGCONT), 0);  // bg: continued, the terminal still the shell's
         ASSERT_TRUE(pollUntil([&] { return stateOf(job) == 'S' && sleepsInPpoll(job); }));
-        writeText(master, "x\n");            // a whole line, as the shell's cooked modes take it
-        std::this_thread::sleep_for(200ms);  // time in which a reading program would take it
+        writeText(master, "x\n");  // a whole line, as the shell's cooked modes take it
+        // The job looks every little while whether it is in front: twice, with the line there.
+        const long looked = test::wakeUps(job);
+        ASSERT_TRUE(pollUntil([&] { return test::wakeUps(job) >= looked + 2; }));
         meanwhile = test::drainNow(master);
         stillCooked = cooked(master);
         SlaveSide slave(master);
