@@ -121,19 +121,15 @@ Next runAnswer(Console& console, FileStore& files) {
   files.setLockWait([&console](std::chrono::milliseconds time) { console.sleepFor(time); });
   // Every fault of a service ends the dialogue with a hand-over to `error`; the end of the
   // session is not a fault and passes through.
-  try {
+  return withFaultTrap([&] {
     const FieldNames names = startUp(console, files);
     Record answers;
     for (;;) {
-      if (!askRecord(console, names, answers)) return Next::handOver("QX2");
+      if (!askRecord(console, names, answers)) return Next::handOver(kMenuProgram);
       if (console.itemInput(kChangeQuestion) == "Y") correctOneAnswer(console, names, answers);
       appendRecord(files, answers);
     }
-  } catch (const Fault& fault) {
-    return Next::toError("error", fault);
-  } catch (const std::bad_alloc&) {
-    return Next::toError("error", outOfMemory());
-  }
+  });
 }
 
 }  // namespace quill

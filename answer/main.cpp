@@ -2,4 +2,4 @@
 #include "answer.h"
 #include "launch/program.h"
 
-int main() { return quill::runProgram("QXSTART", quill::runAnswer); }
+int main() { return quill::runProgram(quill::kAnswerProgram, quill::runAnswer); }

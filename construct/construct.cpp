@@ -52,7 +52,7 @@ bool askToContinue(Console& console) {
 Next sayGoodbye(Console& console) {
   console.print(kGoodbye);
   console.pause(kGoodbyePauseSteps);
-  return Next::handOver("QX2");
+  return Next::handOver(kMenuProgram);
 }
 
 // Asks for the file name, creates the field file at once, then asks for the ten field names and
@@ -79,18 +79,14 @@ void constructFieldFile(Console& console, FileStore& files) {
 Next runConstruct(Console& console, FileStore& files) {
   // Every fault of a service ends the dialogue with a hand-over to `error`; the end of the
   // session is not a fault and passes through.
-  try {
+  return withFaultTrap([&] {
     drawWelcomeScreen(console);
     if (!askToContinue(console)) return sayGoodbye(console);
     constructFieldFile(console, files);
     console.print(kFinalMessage);
     console.keyWait();
-    return Next::handOver("QX2");
-  } catch (const Fault& fault) {
-    return Next::toError("error", fault);
-  } catch (const std::bad_alloc&) {
-    return Next::toError("error", outOfMemory());
-  }
+    return Next::handOver(kMenuProgram);
+  });
 }
 
 }  // namespace quill

@@ -2,4 +2,4 @@
 #include "construct.h"
 #include "launch/program.h"
 
-int main() { return quill::runProgram("QXCON", quill::runConstruct); }
+int main() { return quill::runProgram(quill::kConstructProgram, quill::runConstruct); }

@@ -2,4 +2,4 @@
 #include "find.h"
 #include "launch/program.h"
 
-int main() { return quill::runProgram("QXFIND", quill::runFind); }
+int main() { return quill::runProgram(quill::kFindProgram, quill::runFind); }

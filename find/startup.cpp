@@ -36,7 +36,7 @@ constexpr std::string_view kChoicePrompt = "CHOICE (A-J (CAPS ONLY)";
 Next reportEmptyFile(Console& console, const std::string& name) {
   console.print("THERE IS NO INFO IN " + name + "!");
   console.keyWait();
-  return Next::handOver("QX2");
+  return Next::handOver(kMenuProgram);
 }
 
 // Draws the start-up screen, asks for the field file and reads its ten names, then asks for the
@@ -52,7 +52,7 @@ std::optional<Next> chooseFiles(Console& console, FileStore& files, FindState& s
   console.print("");
 
   state.fieldFileName = console.itemInput(kFieldFilePrompt);
-  if (state.fieldFileName == "DONE") return Next::handOver("QX2");
+  if (state.fieldFileName == "DONE") return Next::handOver(kMenuProgram);
   openFieldFile(files, state.fieldFileName);
   if (fieldFileAtEnd(files)) return reportEmptyFile(console, state.fieldFileName);
   state.names = readFieldNames(files);
@@ -107,7 +107,7 @@ std::optional<Next> runLookUpMenu(Console& console, FileStore& files, Printer& p
   for (;;) {
     drawLookUpMenu(console, state);
     const std::string choice = console.itemInput(kChoicePrompt);
-    if (choice == "M") return Next::handOver("QX2");
+    if (choice == "M") return Next::handOver(kMenuProgram);
     if (choice == "L") {
       closeFieldFile(files);
       closeAnswerFile(files);
@@ -123,14 +123,16 @@ std::optional<Next> runLookUpMenu(Console& console, FileStore& files, Printer& p
   }
 }
 
-// The trap's step: the matches already sent to the printer are delivered (a failure there adds
-// nothing to report), then `error` takes over.
-Next trapped(Printer& printer, const Fault& fault) {
+// QXFIND gives the fault program's name in capitals; the hand-over finds it whatever the case.
+constexpr const char* kErrorInCapitals = "ERROR";
+
+// Before the trap's hand-over to `error`: the matches already sent to the printer are delivered
+// (a failure there adds nothing to report).
+void deliverPrinted(Printer& printer) {
   try {
     printer.endJob();
   } catch (const Fault&) {
   }
-  return Next::toError("ERROR", fault);
 }
 
 }  // namespace
@@ -142,18 +144,16 @@ Next runFind(Console& console, FileStore& files, Printer& printer) {
   // On the first start-up a fault before the answer file is opened is not trapped: it ends the
   // program with its message.
   if (auto next = chooseFiles(console, files, state)) return *next;
-  try {
-    // From here on, and through every fresh start by choice L, a fault hands over to `error`.
-    for (;;) {
-      if (auto next = openAnswers(console, files, state)) return *next;
-      if (auto next = runLookUpMenu(console, files, printer, state)) return *next;
-      if (auto next = chooseFiles(console, files, state)) return *next;
-    }
-  } catch (const Fault& fault) {
-    return trapped(printer, fault);
-  } catch (const std::bad_alloc&) {
-    return trapped(printer, outOfMemory());
-  }
+  // From here on, and through every fresh start by choice L, a fault hands over to `error`.
+  return withFaultTrap(
+      [&] {
+        for (;;) {
+          if (auto next = openAnswers(console, files, state)) return *next;
+          if (auto next = runLookUpMenu(console, files, printer, state)) return *next;
+          if (auto next = chooseFiles(console, files, state)) return *next;
+        }
+      },
+      [&] { deliverPrinted(printer); }, kErrorInCapitals);
 }
 
 }  // namespace quill

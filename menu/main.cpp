@@ -2,4 +2,4 @@
 #include "launch/program.h"
 #include "menu.h"
 
-int main() { return quill::runProgram("QX2", quill::runMenu); }
+int main() { return quill::runProgram(quill::kMenuProgram, quill::runMenu); }

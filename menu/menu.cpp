@@ -83,13 +83,13 @@ std::string_view launchNameFor(const Key& key) {
   switch (key.ch()) {
     case U'C':
     case U'c':
-      return "QXCON";
+      return kConstructProgram;
     case U'A':
     case U'a':
-      return "QXSTART";
+      return kAnswerProgram;
     case U'F':
     case U'f':
-      return "QXFIND";
+      return kFindProgram;
     default:
       return {};
   }

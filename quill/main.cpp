@@ -1,9 +1,8 @@
 // quill: the program's entry point.
-#include <csignal>
-
 #include "command_line.h"
+#include "launch/process_setup.h"
 
 int main(int argc, char** argv) {
-  std::signal(SIGCHLD, SIG_DFL);  // a parent's ignored SIGCHLD would lose every child's status
+  quill::setUpProcess(quill::ProcessKind::Command);
   return quill::cli::run(argc, argv);
 }

@@ -3,6 +3,7 @@
 
 #include "base/session_ended.h"
 #include "commands/command.h"
+#include "launch/process_setup.h"
 #include "printer/lp_printer.h"
 #include "terminal/tty_terminal.h"
 #include "view/table_view.h"
@@ -24,7 +25,8 @@ int runView(const ViewCommandOptions& options) {
   view.any = options.query.any;
   view.regex = options.query.regex;
   LpPrinter printer;
-  std::unique_ptr<TtyTerminal> terminal = TtyTerminal::open();
+  ProcessSetup setup = setUpProcess(ProcessKind::Screen);
+  std::unique_ptr<TtyTerminal> terminal = TtyTerminal::open(false, std::move(setup.charset));
   try {
     runTableView(*terminal, printer, view);
   } catch (const SessionEnded& e) {

@@ -14,6 +14,7 @@
 #include "base/fault.h"
 #include "files/folders.h"
 #include "files/search_path.h"
+#include "next.h"
 
 namespace quill {
 
@@ -92,7 +93,7 @@ std::optional<std::string> findProgram(std::string_view name, const std::string&
   return std::nullopt;
 }
 
-bool isErrorProgram(std::string_view name) { return equalIgnoringCase(name, "error"); }
+bool isErrorProgram(std::string_view name) { return equalIgnoringCase(name, kErrorProgram); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "base/ending_signal.h"
 #include "base/fault.h"
 #include "launch/handover.h"
+#include "launch/process_setup.h"
 #include "printer/lp_printer.h"
 #include "terminal/tty_signals.h"
 #include "terminal/tty_terminal.h"
@@ -22,20 +23,6 @@
 namespace quill {
 
 namespace {
-
-extern "C" void ignoreSignal(int) {}
-
-// A dead `lp` (SIGPIPE) or a file-size limit (SIGXFSZ) must not kill the program: the failing
-// call returns EPIPE or EFBIG and becomes a fault. A handler, unlike SIG_IGN, is not passed on
-// through exec to the programs started later.
-void catchQuietSignals() {
-  struct sigaction act {};
-  act.sa_handler = ignoreSignal;
-  sigemptyset(&act.sa_mask);
-  act.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &act, nullptr);
-  sigaction(SIGXFSZ, &act, nullptr);
-}
 
 void report(const char* programName, const std::string& message,
             const TtyTerminal* terminal = nullptr) {
@@ -98,23 +85,13 @@ int handOver(const char* programName, const Next& next, TtyTerminal& terminal,
 }
 
 int runProgram(const char* programName, const Dialogue& dialogue) {
-  // SIGCHLD ignored by a parent (trap '' CHLD) stays ignored through exec, and then the kernel
-  // collects lp and its status is lost: the printer needs the default.
-  std::signal(SIGCHLD, SIG_DFL);
-  catchQuietSignals();
-  // Taken before anything else, so that nothing this program starts inherits it.
-  const bool handedOver = takeHandOverMark();
-  // The terminal's handlers first, then the signals that a hand-over held back across the exec
-  // let in, before anything that could wait (the terminfo read among them): one that came in
-  // between is recorded now, and acted on at the first wait, once the terminal is set up to be
-  // put back.
-  catchTerminalSignals();
-  const sigset_t held = handOverSignalSet();
-  sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  // Before anything that could wait (the terminfo read among them), so that a signal is
+  // recorded and acted on at the first wait, once the terminal is set up to be put back.
+  ProcessSetup setup = setUpProcess(ProcessKind::Screen);
 
   std::unique_ptr<TtyTerminal> terminal;
   try {
-    terminal = TtyTerminal::open(handedOver);
+    terminal = TtyTerminal::open(setup.handedOver, std::move(setup.charset));
   } catch (const std::exception& e) {
     releaseTerminalSignals();
     report(programName, e.what());

@@ -35,6 +35,10 @@ KeyDecoder::Time now() { return std::chrono::steady_clock::now().time_since_epoc
 }  // namespace
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
+  return open(handedOver, localeCharset());
+}
+
+std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver, LocaleCharset charset) {
   const std::string need = "Quillorant needs a terminal";
   // tcgetattr below tells whether standard input is a terminal; isatty asks of the output.
   termios saved{};
@@ -50,7 +54,6 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(bool handedOver) {
   Capabilities caps;
   caps.colours = info.colours;
   caps.bce = info.bce;
-  LocaleCharset charset = localeCharset();
   caps.utf8 = charset.utf8;
   caps.eightBit = std::move(charset.eightBit);
   const auto escDelay = escDelayFrom(std::getenv("ESCDELAY"), KeyDecoder::kEscDelay);

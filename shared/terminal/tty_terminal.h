@@ -11,6 +11,7 @@
 
 #include "model/keys.h"
 #include "model/painter.h"
+#include "terminal/locale_charset.h"
 #include "terminal/terminal.h"
 #include "terminal/tty_output.h"
 
@@ -27,6 +28,8 @@ class TtyTerminal : public Terminal {
   // set, else ASCII stand-ins); a lone ESC waits ESCDELAY milliseconds (50 without it). The
   // alternate screen is used where terminfo says the terminal has one.
   static std::unique_ptr<TtyTerminal> open(bool handedOver = false);
+  // The same with the locale's character set as the process set-up read it.
+  static std::unique_ptr<TtyTerminal> open(bool handedOver, LocaleCharset charset);
   ~TtyTerminal() override;
 
   void present(const Screen& screen) override;

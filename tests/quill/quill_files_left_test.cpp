@@ -1,7 +1,8 @@
 // What a rewrite leaves: a dangling symbolic link kept with its target made, the temporaries of a
-// stopped rewrite listed by check and removed by the next rewrite, and names of a temporary's
-// pattern that are not stale left alone.
+// stopped rewrite listed by check and removed by the next rewrite, names of a temporary's
+// pattern that are not stale left alone, and nothing at all after a write past a file-size limit.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,49 @@ TEST_F(FilesLeftTest, TheBackupOfALinkedFileLiesBesideItsTarget) {
   EXPECT_EQ(readFile("data/PETS~"), kRex);
   EXPECT_FALSE(fs::exists("LINK~"));
 }
+
+// Every command that writes a file, under a file-size limit (ulimit -f) that its new file passes.
+struct LimitCase {
+  std::vector<std::string> args;
+  std::string input;
+  std::string err;  // how the message ends
+};
+
+class FileSizeLimit : public FilesLeftTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileSizeLimit, IsAFailedWriteWithItsMessageAndLeavesNoTemporary) {
+  // Was: the command killed by SIGXFSZ (status 153, no message), its temporary left behind.
+  std::string records;
+  for (int i = 0; records.size() < 300 * 1024; ++i) records += std::to_string(i) + kRex;
+  writeFile("A", records);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 200 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const QuillResult r = runQuill(GetParam().args, GetParam().input);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(r.status, 2);
+  const std::string& end = GetParam().err;
+  EXPECT_GE(r.err.size(), end.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
+  EXPECT_EQ(readFile("A"), records);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "A" && name != "F") left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WritingCommands, FileSizeLimit,
+    ::testing::Values(
+        LimitCase{{"edit", "F", "A", "1", "AGE=9"}, "", "File too large; nothing was changed\n"},
+        LimitCase{{"remove", "F", "A", "1"}, "", "File too large; nothing was changed\n"},
+        LimitCase{{"import", "F", "A"}, kRows, "File too large; nothing was changed\n"},
+        LimitCase{
+            {"export", "F", "A", "-o", "OUT"}, "", "cannot write \"OUT\": File too large\n"}));
 
 }  // namespace
 }  // namespace quill::test
