@@ -1,9 +1,14 @@
 // Parsing a condition, and testing it on answers.
 #include "core/condition.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/case_fold.h"
@@ -242,6 +247,18 @@ Condition::Condition(const FieldNames& names, const std::string& argument, bool 
       } else if (const auto refusal = fold::appendFolded(value_, rest)) {
         throw Failure(what + ": character " + std::to_string(refusal->character) + ": " +
                       refusal->reason);
+      } else if (test_ == Test::Contains && value_.size() >= 2) {
+        // Where every byte that folds to one of the text's is that byte in either case (no
+        // accented letter of the code page folds to an ASCII one, but the blanks do), the raw
+        // bytes can be searched ignoring bit 0x20.
+        const auto& folded = fold::table();
+        blind_ = true;
+        for (int b = 0; b < 256; ++b) {
+          const unsigned char f = folded[static_cast<std::size_t>(b)];
+          if (value_.find(static_cast<char>(f)) != std::string::npos && (b | 0x20) != (f | 0x20)) {
+            blind_ = false;
+          }
+        }
       }
       break;
     default: {
@@ -257,10 +274,47 @@ Condition::Condition(const FieldNames& names, const std::string& argument, bool 
   }
 }
 
+bool Condition::containsBlind(std::string_view answer) const {
+  const std::size_t n = value_.size();
+  const auto& folded = fold::table();
+  const auto* a = reinterpret_cast<const unsigned char*>(answer.data());
+  const auto* v = reinterpret_cast<const unsigned char*>(value_.data());
+  const std::size_t last = answer.size() - n;  // the last place the text can begin
+  const auto matchesAt = [&](std::size_t i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (folded[a[i + j]] != v[j]) return false;
+    }
+    return true;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(v[0] | 0x20));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(v[1] | 0x20));
+  // Blocks of 16 places, each block's bytes and the ones after them within the answer.
+  for (; i + 16 <= last + 1 && i + 17 <= answer.size(); i += 16) {
+    const __m128i here =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), caseBit);
+    const __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 1)), caseBit);
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    for (; bits != 0; bits &= bits - 1) {
+      if (matchesAt(i + static_cast<std::size_t>(std::countr_zero(bits)))) return true;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if ((a[i] | 0x20) == (v[0] | 0x20) && matchesAt(i)) return true;
+  }
+  return false;
+}
+
 bool Condition::containsFolded(std::string_view answer) const {
   const std::size_t n = value_.size();
   if (n == 0) return true;
   if (answer.size() < n) return false;
+  if (blind_) return containsBlind(answer);
   if (answer.size() > kShortAnswer) {
     // memmem's time is linear in the answer, whatever the text.
     folded_.clear();
@@ -360,13 +414,41 @@ Matcher::Matcher(const FieldNames& names, const std::vector<std::string>& condit
     const int field = conditions_.back().field();
     fieldsRead_ = std::max(fieldsRead_, field < 0 ? kFieldCount : field + 1);
   }
+  if (!any_) return;
+  // Four or more values of one field are a set.
+  constexpr std::size_t kSetFrom = 4;
+  std::array<std::vector<std::size_t>, kFieldCount> equals;
+  for (std::size_t i = 0; i < conditions_.size(); ++i) {
+    const Condition& c = conditions_[i];
+    if (c.test() == Test::Equal && c.field() >= 0) {
+      equals[static_cast<std::size_t>(c.field())].push_back(i);
+    }
+  }
+  std::vector<bool> inSet(conditions_.size(), false);
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    if (equals[field].size() < kSetFrom) continue;
+    auto storage = std::make_shared<std::vector<std::string>>();
+    for (const std::size_t i : equals[field]) {
+      storage->push_back(conditions_[i].value());
+      inSet[i] = true;
+    }
+    ValueSet set{static_cast<int>(field), storage, {}};
+    for (const std::string& v : *storage) set.values.insert(v);
+    sets_.push_back(std::move(set));
+  }
+  for (std::size_t i = 0; i < conditions_.size(); ++i) {
+    if (!inSet[i]) others_.push_back(i);
+  }
 }
 
 bool Matcher::matches(const Answers& answers) const {
   if (conditions_.empty()) return true;
   if (any_) {
-    return std::any_of(conditions_.begin(), conditions_.end(),
-                       [&](const Condition& c) { return c.holds(answers); });
+    for (const ValueSet& set : sets_) {
+      if (set.values.contains(answers[static_cast<std::size_t>(set.field)])) return true;
+    }
+    return std::any_of(others_.begin(), others_.end(),
+                       [&](std::size_t i) { return conditions_[i].holds(answers); });
   }
   return std::all_of(conditions_.begin(), conditions_.end(),
                      [&](const Condition& c) { return c.holds(answers); });

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/decimal.h"
@@ -66,6 +67,9 @@ class Condition {
 
  private:
   bool containsFolded(std::string_view answer) const;
+  // containsFolded for a text whose bytes only ASCII bytes fold to: found on the raw bytes,
+  // 16 at a time, with only the places whose first two bytes match compared folded.
+  bool containsBlind(std::string_view answer) const;
   bool anyContainsFolded(const Answers& answers) const;
   bool matchesPattern(std::string_view answer) const;
 
@@ -77,6 +81,8 @@ class Condition {
   std::shared_ptr<const re2::RE2> pattern_;
   // ~PATTERN in every field, where a match in an answer is one in the record's bytes too.
   bool wholeRecordFirst_ = false;
+  // ~TEXT of two bytes or more that only bytes equal to each ignoring bit 0x20 fold to.
+  bool blind_ = false;
   mutable std::string folded_;  // scratch: an answer folded, or in UTF-8
 };
 
@@ -100,6 +106,15 @@ class Matcher {
   std::vector<Condition> conditions_;
   bool any_;
   int fieldsRead_ = 0;
+  // With `any`, many FIELD=VALUE on one field as one look-up in a set of the values; the other
+  // conditions (their places in conditions_) are tested one by one.
+  struct ValueSet {
+    int field = 0;
+    std::shared_ptr<const std::vector<std::string>> storage;  // what the views are of
+    std::unordered_set<std::string_view> values;
+  };
+  std::vector<ValueSet> sets_;
+  std::vector<std::size_t> others_;
 };
 
 }  // namespace quill::cli

@@ -50,15 +50,23 @@ std::optional<unsigned char> toByte(char32_t ch) {
   return cp437::byteFor(ch);
 }
 
+std::string_view utf8Of(unsigned char byte) {
+  const auto& utf8 = tables().utf8[byte];
+  return {utf8.data(), static_cast<std::size_t>(utf8[3])};
+}
+
 void appendUtf8(std::string& out, std::string_view bytes) {
   const auto& utf8 = tables().utf8;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out.append(utf8[byte].data(), static_cast<std::size_t>(utf8[byte][3]));
-    }
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    // A run of printable ASCII, which is itself, appended at once.
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(bytes[j] - 0x20) < 0x5F) ++j;
+    out.append(bytes.data() + i, j - i);
+    if (j == n) break;
+    const auto byte = static_cast<unsigned char>(bytes[j]);
+    out.append(utf8[byte].data(), static_cast<std::size_t>(utf8[byte][3]));
+    i = j + 1;
   }
 }
 

@@ -11,6 +11,9 @@ namespace quill::lossless {
 // The byte a character stands for, or nothing when the table lacks it.
 std::optional<unsigned char> toByte(char32_t ch);
 
+// The UTF-8 of the character of `byte`.
+std::string_view utf8Of(unsigned char byte);
+
 // Appends the UTF-8 of the characters of `bytes`.
 void appendUtf8(std::string& out, std::string_view bytes);
 std::string toUtf8(std::string_view bytes);

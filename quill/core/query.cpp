@@ -1,7 +1,12 @@
 // The pass over the answer file for a look-up, and the sorted output.
 #include "core/query.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "base/fault.h"
@@ -19,6 +24,36 @@ namespace {
 
 // The bytes of sorted lines held at once while they are written.
 constexpr std::size_t kFetchBudget = std::size_t{16} << 20;
+
+// All ten answers of a record line, its commas found 16 bytes at a time where the processor
+// can (a call or a branch for each item costs more than its few bytes).
+void splitAnswers(RecordLine& line) {
+  const char* const begin = line.bytes.data();
+  const std::size_t n = line.bytes.size();
+  std::size_t start = 0;
+  std::size_t k = 0;
+  const auto item = [&](std::size_t comma) {
+    if (k < kFieldCount) line.items[k] = std::string_view(begin + start, comma - start);
+    ++k;
+    start = comma + 1;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+    for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas)));
+         bits != 0; bits &= bits - 1) {
+      item(i + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (begin[i] == ',') item(i);
+  }
+  item(n);
+  for (; k < kFieldCount; ++k) line.items[k] = {};
+}
 
 }  // namespace
 
@@ -76,7 +111,7 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
       sorter->add({line.number, line.offset, line.bytes.size()}, line.items);
       continue;
     }
-    splitItems(line);
+    splitAnswers(line);
     target.writer.row(line.number, line.items);
   }
   if (options.count) {
@@ -90,7 +125,7 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
     RecordFetcher fetcher(fd, answerFile, std::min(kFetchBudget, sortMemoryBound() / 4),
                           [&](const SortedRecord& r, std::string_view bytes) {
                             record.bytes = bytes;
-                            splitItems(record);
+                            splitAnswers(record);
                             target.writer.row(r.line, record.items);
                           });
     sorter->forEach([&](const SortedRecord& r) {

@@ -49,6 +49,43 @@ void appendCsvCell(std::string& out, std::string_view utf8) {
 
 void RowWriter::csvCell(std::string& out, std::string_view utf8) { appendCsvCell(out, utf8); }
 
+void RowWriter::answerCell(std::string_view bytes) {
+  std::string& out = out_.buffer();
+  // An answer holds no comma, LF or CR of its own (0x0D is a glyph): only a quote needs CSV's
+  // quotes.
+  const bool json = format_ == Format::Jsonl;
+  const bool quoted = json || (format_ == Format::Csv && bytes.find('"') != std::string_view::npos);
+  if (quoted) out += '"';
+  const std::size_t n = bytes.size();
+  std::size_t flushedAt = 0;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    while (j < n) {
+      const auto b = static_cast<unsigned char>(bytes[j]);
+      if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+      ++j;
+    }
+    out.append(bytes.data() + i, j - i);
+    if (j == n) break;
+    const auto b = static_cast<unsigned char>(bytes[j]);
+    if (b == '"') {
+      out += json ? "\\\"" : format_ == Format::Csv ? "\"\"" : "\"";
+    } else if (b == '\\') {
+      out += json || format_ == Format::TsvEscaped ? "\\\\" : "\\";
+    } else if (b == 0 && json) {
+      out += "\\u0000";
+    } else {
+      out += lossless::utf8Of(b);
+    }
+    i = j + 1;
+    if (i - flushedAt >= (std::size_t{1} << 16)) {
+      out_.flushIfFull();
+      flushedAt = i;
+    }
+  }
+  if (quoted) out += '"';
+}
+
 // A value of a CSV or TSV row. The table gives no tab, CR or LF, so a TSV cell needs no escape
 // but the backslash of the escaped form.
 void RowWriter::cell(std::string& out, std::string_view utf8) {
@@ -121,9 +158,7 @@ void RowWriter::row(long long line, const Items& items) {
       }
       for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k > 0) out += separator;
-        cell_.clear();
-        lossless::appendUtf8(cell_, items[columns_[k]]);
-        cell(out, cell_);
+        answerCell(items[columns_[k]]);
       }
       out += format_ == Format::Csv ? "\r\n" : "\n";
       break;
@@ -138,9 +173,7 @@ void RowWriter::row(long long line, const Items& items) {
         if (k > 0 || withLine_) out += ',';
         jsonString(out, keys_[columns_[k]]);
         out += ':';
-        cell_.clear();
-        lossless::appendUtf8(cell_, items[columns_[k]]);
-        jsonString(out, cell_);
+        answerCell(items[columns_[k]]);
       }
       out += "}\n";
       break;

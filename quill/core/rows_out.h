@@ -38,6 +38,9 @@ class RowWriter {
   void row(long long line, const Items& items);
 
  private:
+  // An answer's bytes as the row's UTF-8 value, escaped as the format asks, straight into the
+  // output, which is written out as it grows: a long answer is never held whole twice.
+  void answerCell(std::string_view bytes);
   void csvCell(std::string& out, std::string_view utf8);
   void cell(std::string& out, std::string_view utf8);
   void jsonString(std::string& out, std::string_view utf8);
