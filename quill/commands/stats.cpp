@@ -151,7 +151,8 @@ int runStats(const StatsOptions& options) {
   request.quiet = options.common.quiet;
   const Format format = options.format.empty() ? Format::Report : formatNamed(options.format);
 
-  const Stats stats = statsOf(db, matcher, request, sortMemoryBound());
+  const Stats stats =
+      statsOf(db.answers->descriptor(), db.answerFile, matcher, request, sortMemoryBound());
   Output out("-");
   if (format == Format::Report) {
     writeTable(out.buffer(), db.names, request, stats);

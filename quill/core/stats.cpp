@@ -244,15 +244,14 @@ bool allBlank(std::string_view answer) {
 
 }  // namespace
 
-Stats statsOf(const Database& db, const Matcher& matcher, const StatsRequest& request,
-              std::size_t memoryBound) {
+Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
+              const StatsRequest& request, std::size_t memoryBound) {
   const std::vector<int>& fields = request.fields;
   int wanted = std::max({1, matcher.fieldsRead(), request.by + 1});
   for (const int f : fields) wanted = std::max(wanted, f + 1);
 
-  const int fd = db.answers->descriptor();
   Progress progress(fileSize(fd), request.quiet);
-  RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes);
+  RecordLines lines(fd, answerFile, wanted, kMaxItemBytes);
   RecordLine line;
   const std::optional<LinePass> others = matcher.passRule();
   AnswerCounts groupsSeen;
@@ -265,7 +264,8 @@ Stats statsOf(const Database& db, const Matcher& matcher, const StatsRequest& re
     if (!lines.next(line)) break;
     progress.update(line.nextOffset);
     if (!line.isRecord()) [[unlikely]] {
-      notARecord(db.answerFile, line);
+      if (request.passLinesNotRecords) continue;
+      notARecord(answerFile, line);
     }
     if (!matcher.matches(line.items)) continue;
     std::size_t group = 0;

@@ -13,7 +13,6 @@
 
 #include "core/condition.h"
 #include "core/exact_decimal.h"
-#include "files/database.h"
 
 namespace quill::cli {
 
@@ -21,6 +20,7 @@ struct StatsRequest {
   std::vector<int> fields;  // 0 for field 1
   int by = -1;              // the field whose answers group the records, or -1
   bool quiet = false;
+  bool passLinesNotRecords = false;  // leave out lines that are no record (else a Failure)
 };
 
 struct FieldFigures {
@@ -43,9 +43,10 @@ struct Stats {
   bool quantilesKept = true;       // false when the numbers outgrew the memory bound
 };
 
+// Reads the open answer file `fd` (named `answerFile` in messages) from its offset to its end.
 // Throws Failure for a line that is not a record, Fault for a failed read. `memoryBound` is the
 // bytes the numbers kept may take (sortMemoryBound()).
-Stats statsOf(const Database& db, const Matcher& matcher, const StatsRequest& request,
-              std::size_t memoryBound);
+Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
+              const StatsRequest& request, std::size_t memoryBound);
 
 }  // namespace quill::cli

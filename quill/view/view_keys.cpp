@@ -370,19 +370,6 @@ void ViewState::filter() {
   if (shown_.filter && shown_.count() == 0) message_ = "no record holds";
 }
 
-void ViewState::everyRecord() {
-  if (!shown_.filter) return;
-  std::optional<Matcher> before = std::move(shown_.filter);
-  shown_.filter.reset();
-  if (!rebuildOrder()) {
-    shown_.filter = std::move(before);
-    message_ = "stopped; the records shown are as they were";
-    return;
-  }
-  shown_.filterText.clear();
-  message_ = "every record";
-}
-
 void ViewState::sortRising() { sortBy(false, false); }
 void ViewState::sortFalling() { sortBy(true, false); }
 void ViewState::sortAlsoRising() { sortBy(false, true); }

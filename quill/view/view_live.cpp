@@ -115,6 +115,7 @@ long long ViewState::sortedPlace(long long line) {
 }
 
 void ViewState::reload() {
+  ++reloads_;
   // The record under the cursor, to find again.
   std::string current;
   long long line = 0;

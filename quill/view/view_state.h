@@ -77,6 +77,7 @@ struct ViewChange {
 };
 
 class ViewState;
+class FrequencySheet;
 
 // One entry of the table of keys: the keys, how the help page and quill(1) name them, the
 // action's name, what it does, and the action. The help page is made from the table.
@@ -182,7 +183,6 @@ class ViewState {
   void nextMatch();
   void previousMatch();
   void filter();
-  void everyRecord();
   void sortRising();
   void sortFalling();
   void sortAlsoRising();
@@ -198,6 +198,8 @@ class ViewState {
   void undo();
   void printRecord();
   void printShown();
+  void showFrequencies();
+  void showFieldStats();
   void suspend();
   void giveUp();
   void leave();
@@ -234,6 +236,12 @@ class ViewState {
   // Where the undoing of `change` acts now (the line it edited or added, the line a removed one
   // goes before), found by bytes; -1 where that is gone.
   long long placeOf(const ViewChange& change);
+
+  // The frequency sheet (view_sheet.cpp).
+  void countForSheet(FrequencySheet& sheet, long long fromLine);
+  void drawSheet(FrequencySheet& sheet, const std::string& title, const std::string& message);
+  void filterToAnswer(const std::string& answer);
+  void printSheet(FrequencySheet& sheet, const std::string& title);
 
   // Watching the file (view_live.cpp).
   void startWatching();
@@ -284,7 +292,8 @@ class ViewState {
 
   OwnedFd inotify_;
   int fileWatch_ = -1;
-  bool polling_ = false;  // no inotify: a look every kLook
+  bool polling_ = false;   // no inotify: a look every kLook
+  long long reloads_ = 0;  // the times the file was read anew (after a replacement or a cut)
   static constexpr std::chrono::milliseconds kLook{500};
 };
 

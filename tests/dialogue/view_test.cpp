@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -199,14 +200,67 @@ TEST_F(ViewTest, ASearchThatFindsNothingSaysSo) {
   EXPECT_NE(status().find("\"zebra\" is in no record shown"), std::string::npos) << status();
 }
 
-TEST_F(ViewTest, FilterKeepsTheRecordsThatHoldAndFClearsIt) {
+TEST_F(ViewTest, FilterKeepsTheRecordsThatHoldAndAnEmptyOneClearsIt) {
   run("fTOWN=OSLO\r");
   EXPECT_NE(status().find("record 1 of 10 \xB3 filtered: 10 of 40"), std::string::npos) << status();
   for (int r = 2; r <= 11; ++r) EXPECT_NE(row(r).find("OSLO"), std::string::npos) << picture();
   EXPECT_EQ(row(12).find("NAME"), std::string::npos) << picture();
-  run("fTOWN=OSLO\rF");
+  run("fTOWN=OSLO\rf\r");
   EXPECT_NE(status().find("record 1 of 40"), std::string::npos) << status();
   EXPECT_EQ(status().find("filtered"), std::string::npos) << status();
+}
+
+TEST_F(ViewTest, TheFrequencySheetCountsTheFieldEnterFiltersAndQGoesBack) {
+  // TOWN (field 2): ROME, OSLO, LIMA and CAIRO ten times each, LIMA once more.
+  writeFile("ANS", answerBytes(40) + recordLine(2) + "\r\n");
+  run("\tF");
+  ASSERT_EQ(ended_, 99);
+  EXPECT_NE(row(1).find("TOWN: 4 answers in 41 records"), std::string::npos) << picture();
+  EXPECT_NE(row(2).find("COUNT"), std::string::npos) << picture();
+  // The most frequent first, ties in the answers' order; each with its share and a bar that
+  // the largest count fills.
+  EXPECT_EQ(row(3).substr(0, 24), "LIMA        11   26.8%  ") << picture();
+  EXPECT_EQ(row(4).substr(0, 24), "CAIRO       10   24.4%  ") << picture();
+  EXPECT_EQ(row(5).substr(0, 5), "OSLO ") << picture();
+  EXPECT_EQ(row(6).substr(0, 5), "ROME ") << picture();
+  const auto blocks = [&](int r) {
+    const std::string text = row(r);
+    return std::count(text.begin(), text.end(), '\xDB');
+  };
+  EXPECT_EQ(blocks(3), 56) << picture();  // to the last column
+  EXPECT_EQ(blocks(4), 51) << picture();  // 10 of 11 of that
+  EXPECT_TRUE(shown().at(3, 1).pair.style & Pair::kReverse) << picture();
+
+  // s on the answer column sorts by answer; Enter on OSLO shows the table of its records.
+  run("\tF\x1b[Ds"
+      "jj\r");
+  ASSERT_EQ(ended_, 99);
+  EXPECT_NE(status().find("record 1 of 10 \xB3 filtered: 10 of 41"), std::string::npos) << status();
+  for (int r = 2; r <= 11; ++r) EXPECT_NE(row(r).find("OSLO"), std::string::npos) << picture();
+
+  // q (and ESC) go back to the table as it was, the cursor where it stood.
+  run("jj\tFjq");
+  ASSERT_EQ(ended_, 99);
+  EXPECT_NE(status().find("record 3 of 41"), std::string::npos) << status();
+  EXPECT_EQ(status().find("filtered"), std::string::npos) << status();
+
+  // Of a filter's records; p prints the sheet.
+  run("fPET=DOG\r\tFp");
+  EXPECT_NE(row(1).find("TOWN: 2 answers in 20 records shown"), std::string::npos) << picture();
+  ASSERT_EQ(printer_.jobs().size(), 1U);
+  EXPECT_EQ(printer_.jobs()[0],
+            (std::vector<std::string>{"TOWN: 20 records", "CAIRO  10  50.0%", "OSLO  10  50.0%"}));
+}
+
+TEST_F(ViewTest, TheStatsOfAFieldAreAPageOfItsFigures) {
+  run("\t\tI");
+  ASSERT_EQ(ended_, 99);
+  const std::string page = picture();
+  EXPECT_NE(page.find("AGE: stats of the records shown"), std::string::npos) << page;
+  // The ages fall from 89 to 50.
+  EXPECT_NE(page.find("MIN          50"), std::string::npos) << page;
+  EXPECT_NE(page.find("MEDIAN       69.5"), std::string::npos) << page;
+  EXPECT_NE(page.find("Q1           59.75"), std::string::npos) << page;
 }
 
 TEST_F(ViewTest, CtrlRInTheFilterPromptMakesItAPattern) {
