@@ -20,7 +20,7 @@ echo "== terminal"
 "$build/bench/terminal_bench"
 echo
 echo "== quill view"
-"$build/bench/view_bench"
+"$build/bench/view_bench" ${earlier:+"$earlier"}
 echo
 echo "== memory"
 "$build/bench/memory_bench"

@@ -1,9 +1,10 @@
 // view_bench: quill view on a warm answer file of 1,000,000 records (about 86 MB) in a
 // pseudo-terminal of 80 x 25: start to the first full screen, End from a fresh start, a search
-// to a match 500,000 records away, a filter and a sort over every record, the bytes of one key's
-// echo in the line editor, wake-ups while idle, and memory; beside QXFIND's start-up (the
-// screens' own), less on the same file, and VisiData (vd, where installed) opening it as CSV,
-// each run the same way in the same run.
+// to a match 500,000 records away, a filter and a sort over every record, ESC into a sort, the
+// bytes of one key's echo in the line editor, wake-ups while idle, and memory; beside QXFIND's
+// start-up (the screens' own), less on the same file, VisiData (vd, where installed) opening it
+// as CSV, and an earlier quill binary (argument 1, where given), each run the same way in turn
+// in the same run.
 //
 // Method: a figure is the time from the fork (start) or the last typed byte (keys) to the read
 // that brought the text that only a finished screen holds; medians of several runs.
@@ -98,9 +99,17 @@ long long statusValue(pid_t pid, const char* key) {
   return -1;
 }
 
-std::vector<std::string> viewArgv() {
-  return {QUILL_BENCH_QUILL, "view", gFolder + "/PETS", gFolder + "/ANS"};
+std::vector<std::string> viewArgv(const std::string& quill) {
+  return {quill, "view", gFolder + "/PETS", gFolder + "/ANS"};
 }
+
+// The figures of one quill binary.
+struct ViewFigures {
+  std::vector<double> start, end, search, filter, sort, stop, echo, sortPeak, endMemory;
+  long long idleWakes = -1;
+  int endWasWarm = 0;
+  int stopped = 0;
+};
 
 // The view started and its first screen read; the time of that screen.
 // The view's first screen read as soon as it is there (a gap of 1 ms ends a read), so that a key
@@ -132,7 +141,7 @@ std::string onPath(const std::string& name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   gFolder = bench::makeFolder("quill-view-bench");
   std::atexit([] { bench::removeFolder(gFolder); });
   {
@@ -146,10 +155,11 @@ int main() {
   std::printf("quill view on %d records (%.1f MB), 80 x 25, TERM=xterm-256color, medians of %d\n",
               kRecords, bytes / 1e6, kRuns);
 
-  std::vector<double> start, qxfind, less, end, lessEnd, search, filter, sort, echo;
-  std::vector<double> sortPeak, endMemory;
-  long long idleWakes = -1;
-  int endWasWarm = 0;
+  std::vector<double> qxfind, less, lessEnd;
+  // This build's quill, and an earlier one's where given, each run in turn in the same run.
+  std::vector<std::string> binaries{QUILL_BENCH_QUILL};
+  if (argc > 1) binaries.emplace_back(argv[1]);
+  std::vector<ViewFigures> figures(binaries.size());
   for (int run = 0; run < kRuns; ++run) {
     {
       PtySession s({QUILL_BENCH_QXFIND}, "xterm-256color", gFolder);
@@ -168,23 +178,25 @@ int main() {
       lessEnd.push_back(ms(until(s, "(END)", all, from) - typed));
       s.type("q");
     }
-    {
-      // Start, then End at once: the index is not built yet.
-      PtySession s(viewArgv(), "xterm-256color", gFolder);
-      std::string all;
-      quill::test::TerminalModel model(true);
-      start.push_back(startView(s, all, model));
-      const auto typed = Clock::now();
-      s.type("G");
-      end.push_back(ms(until(s, "record 1000000 of 1000000", all, 0, &model) - typed));
-      // Whether the index was still being built when End came.
-      if (all.find("record 1 of 1000000 ") != std::string::npos) endWasWarm++;
-      s.readBurst(kQuiet, milliseconds(300));
-      endMemory.push_back(static_cast<double>(statusValue(s.pid(), "VmRSS:")) * 1024.0 / kRecords);
-      s.type("q");
-    }
-    {
-      PtySession s(viewArgv(), "xterm-256color", gFolder);
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+      ViewFigures& f = figures[b];
+      {
+        // Start, then End at once: the index is not built yet.
+        PtySession s(viewArgv(binaries[b]), "xterm-256color", gFolder);
+        std::string all;
+        quill::test::TerminalModel model(true);
+        f.start.push_back(startView(s, all, model));
+        const auto typed = Clock::now();
+        s.type("G");
+        f.end.push_back(ms(until(s, "record 1000000 of 1000000", all, 0, &model) - typed));
+        // Whether the index was still being built when End came.
+        if (all.find("record 1 of 1000000 ") != std::string::npos) f.endWasWarm++;
+        s.readBurst(kQuiet, milliseconds(300));
+        f.endMemory.push_back(static_cast<double>(statusValue(s.pid(), "VmRSS:")) * 1024.0 /
+                              kRecords);
+        s.type("q");
+      }
+      PtySession s(viewArgv(binaries[b]), "xterm-256color", gFolder);
       std::string all;
       quill::test::TerminalModel model(true);
       startView(s, all, model);
@@ -193,7 +205,7 @@ int main() {
         // Idle: wake-ups over three seconds with nothing to do.
         const long long before = bench::contextSwitches(s.pid());
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        idleWakes = bench::contextSwitches(s.pid()) - before;
+        f.idleWakes = bench::contextSwitches(s.pid()) - before;
       }
       // One key in the line editor: the bytes of its echo.
       s.type("/");
@@ -202,23 +214,40 @@ int main() {
       s.type("#");
       const Burst echoed = s.readBurst(kQuiet, milliseconds(500));
       model.feed(echoed.bytes);
-      echo.push_back(static_cast<double>(echoed.bytes.size()));
+      f.echo.push_back(static_cast<double>(echoed.bytes.size()));
       auto typed = Clock::now();
       s.type("NEEDLE#\r");
-      search.push_back(ms(until(s, "record 500001 of", all, 0, &model) - typed));
+      f.search.push_back(ms(until(s, "record 500001 of", all, 0, &model) - typed));
       model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
 
       typed = Clock::now();
       s.type("f3~needle\r");
-      filter.push_back(ms(until(s, "filtered: 1 of", all, 0, &model) - typed));
+      f.filter.push_back(ms(until(s, "filtered: 1 of", all, 0, &model) - typed));
       model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
       s.type("F");
       model.feed(s.readBurst(kQuiet, milliseconds(500)).bytes);
 
       typed = Clock::now();
       s.type("\t\ts");
-      sort.push_back(ms(until(s, "sort: AGE", all, 0, &model) - typed));
-      sortPeak.push_back(static_cast<double>(statusValue(s.pid(), "VmHWM:")) / 1024.0);
+      f.sort.push_back(ms(until(s, "sort: AGE", all, 0, &model) - typed));
+      f.sortPeak.push_back(static_cast<double>(statusValue(s.pid(), "VmHWM:")) / 1024.0);
+      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+
+      // A sort the other way, ESC 0.3 s into it, then a key: the time from ESC to that key's
+      // answer (the record after the cursor's), the sort stopped or not. (An earlier view left
+      // on ESC.)
+      if (b > 0) {
+        s.type("q");
+        continue;
+      }
+      s.type("S");
+      std::this_thread::sleep_for(milliseconds(300));
+      typed = Clock::now();
+      s.type("\x1b");
+      s.type("j");
+      f.stop.push_back(ms(until(s, "record 2 of", all, all.size(), &model) - typed));
+      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+      if (all.find("sort stopped") != std::string::npos) f.stopped++;
       s.type("q");
     }
   }
@@ -240,15 +269,9 @@ int main() {
       s.type("gq");
     }
   }
-  std::printf("  start to the first full screen          %8.2f ms   (target <= 20)\n",
-              median(start));
-  std::printf("    QXFIND to its first screen            %8.2f ms   view / QXFIND %.2f\n",
-              median(qxfind), median(start) / median(qxfind));
+  std::printf("    QXFIND to its first screen            %8.2f ms\n", median(qxfind));
   std::printf("    less to its first screen              %8.2f ms\n", median(less));
-  std::printf(
-      "  End from a fresh start                  %8.2f ms   (target <= 100; less G %.2f ms)\n",
-      median(end), median(lessEnd));
-  std::printf("    runs where the index was done before End: %d of %d\n", endWasWarm, kRuns);
+  std::printf("    less G to its end                     %8.2f ms\n", median(lessEnd));
   if (vdFirst >= 0) {
     std::printf(
         "    VisiData (vd) on it as CSV: first screen %.2f ms, every row (End can reach the last) "
@@ -257,18 +280,35 @@ int main() {
   } else {
     std::printf("    VisiData (vd) is not installed: no figure beside it\n");
   }
-  std::printf("  / to a match 500,000 records away       %8.2f ms   (target <= 100)\n",
-              median(search));
-  std::printf("  f ~TEXT on one field, every record      %8.2f ms   (target <= 150)\n",
-              median(filter));
-  std::printf(
-      "  s by one field                          %8.2f ms   (target <= 1500), peak %.0f MB "
-      "(target <= 100)\n",
-      median(sort), median(sortPeak));
-  std::printf("  one key's echo in the line editor       %8.0f bytes (target <= 16)\n",
-              median(echo));
-  std::printf("  wake-ups over 3 s idle                  %8lld       (target 0)\n", idleWakes);
-  std::printf("  memory after End                        %8.1f bytes a record (target <= 24)\n",
-              median(endMemory));
+  for (std::size_t b = 0; b < binaries.size(); ++b) {
+    const ViewFigures& f = figures[b];
+    std::printf("  %s:\n", b == 0 ? "this quill" : ("earlier quill " + binaries[b]).c_str());
+    std::printf(
+        "  start to the first full screen          %8.2f ms   view / less %.2f (target <= 1.1)\n",
+        median(f.start), median(f.start) / median(less));
+    std::printf(
+        "  End from a fresh start                  %8.2f ms   view / less G %.2f (target <= 1.5)\n",
+        median(f.end), median(f.end) / median(lessEnd));
+    std::printf("    runs where the index was done before End: %d of %d\n", f.endWasWarm, kRuns);
+    std::printf("  / to a match 500,000 records away       %8.2f ms   (target <= 100)\n",
+                median(f.search));
+    std::printf("  f ~TEXT on one field, every record      %8.2f ms   (target <= 150)\n",
+                median(f.filter));
+    std::printf(
+        "  s by one field                          %8.2f ms   (target <= 1500), peak %.0f MB "
+        "(target <= 100)\n",
+        median(f.sort), median(f.sortPeak));
+    if (!f.stop.empty()) {
+      std::printf(
+          "  ESC 0.3 s into S, then j: j answered    %8.2f ms   (target <= 100), stopped in %d "
+          "of %d\n",
+          median(f.stop), f.stopped, kRuns);
+    }
+    std::printf("  one key's echo in the line editor       %8.0f bytes (target <= 16)\n",
+                median(f.echo));
+    std::printf("  wake-ups over 3 s idle                  %8lld       (target 0)\n", f.idleWakes);
+    std::printf("  memory after End                        %8.1f bytes a record (target <= 24)\n",
+                median(f.endMemory));
+  }
   return 0;
 }

@@ -37,7 +37,7 @@ bool ViewState::lockFor(std::optional<AnswerRewrite>& rewrite) {
     message_ =
         "the answer file is in use (QXSTART or another quill writes to it); waiting: ESC gives up";
     const std::optional<Key> key = waitInput([this] { draw(); }, kLockLook);
-    if (key && key->is(KeyName::Escape)) return false;
+    if (key && stopsWork(*key)) return false;
     if (key) terminal_.bell();
   }
 }
@@ -98,7 +98,7 @@ bool ViewState::appendLine(const std::string& line) {
     file.setLockWait([this](std::chrono::milliseconds time) {
       message_ = "the answer file is in use (a rewrite holds it); waiting: ESC gives up";
       const std::optional<Key> key = waitInput([this] { draw(); }, time);
-      if (key && key->is(KeyName::Escape)) throw GaveUp{};
+      if (key && stopsWork(*key)) throw GaveUp{};
       if (key) terminal_.bell();
     });
     file.writeLine(line);

@@ -1,6 +1,7 @@
 // The table view's keys: the main loop, the actions of the table of keys (moving, searching,
 // filtering, sorting, the columns, the card, the help page, printing), the prompt on the status
 // row and the yes-or-no question.
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ void ViewState::run() {
                                                std::to_string(kLeastViewWindow.rows) +
                                                " (q leaves)");
   terminal_.markPastes(true);
+  terminal_.interruptAsKey(true);
   resizeScreen();
   if (options_.live) startWatching();
   index_->extendTo(bodyRows());
@@ -88,6 +90,7 @@ void ViewState::run() {
     }
   }
   terminal_.markPastes(false);
+  terminal_.interruptAsKey(false);
   terminal_.leave(Leave::Restore);
 }
 
@@ -504,6 +507,7 @@ std::optional<std::string> ViewState::prompt(const std::string& label, std::stri
       }
       continue;
     }
+    if (stopsWork(*key)) return std::nullopt;
     if (key->is(KeyName::Control) && key->number() == kCtrlR && regex != nullptr) {
       *regex = !*regex;
       continue;
@@ -539,7 +543,7 @@ bool ViewState::askYesNo(const std::string& question) {
     const std::optional<Key> key = waitInput(paint);
     if (!key) continue;
     if (isChar(*key, 'y') || isChar(*key, 'Y')) return true;
-    if (isChar(*key, 'n') || isChar(*key, 'N') || key->is(KeyName::Escape)) return false;
+    if (isChar(*key, 'n') || isChar(*key, 'N') || stopsWork(*key)) return false;
     if (key->is(KeyName::PasteBegin)) {
       // A paste answers nothing.
       for (;;) {
@@ -710,6 +714,11 @@ void ViewState::printRecords(bool all) {
 // ----- the rest -----
 
 void ViewState::suspend() { terminal_.suspend(); }
+
+void ViewState::interrupt() {
+  // As SIGINT ends every program of the system: the status of the signal, nothing said.
+  throw SessionEnded(128 + SIGINT, "interrupted");
+}
 void ViewState::giveUp() {}
 void ViewState::leave() { leaving_ = true; }
 

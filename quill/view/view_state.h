@@ -95,6 +95,11 @@ struct PageEntry {
   std::string text;
 };
 
+// Ctrl-C: with the terminal's interrupt a key while the view runs, it stops long work.
+inline constexpr int kCtrlC = 0x03;
+// ESC and Ctrl-C stop long work and give up a prompt or a question.
+bool stopsWork(const Key& key);
+
 // Long work (a count, a sort, a filter, a search, a print) was stopped with ESC.
 struct WorkStopped {};
 
@@ -201,6 +206,7 @@ class ViewState {
   void showFrequencies();
   void showFieldStats();
   void suspend();
+  void interrupt();
   void giveUp();
   void leave();
 
@@ -287,6 +293,7 @@ class ViewState {
   std::deque<Key> typed_;  // keys typed during long work, for after it
   long long workTick_ = 0;
   std::chrono::steady_clock::time_point workShown_;
+  std::chrono::steady_clock::time_point workLooked_;
 
   std::vector<ViewChange> done_;
 

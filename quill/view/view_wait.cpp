@@ -10,6 +10,8 @@ namespace {
 
 // How many steps of long work go between looks at the clock.
 constexpr long long kWorkSteps = 4096;
+// How often long work looks for ESC: soon enough that the stop is felt at once.
+constexpr std::chrono::milliseconds kWorkLook{20};
 
 }  // namespace
 
@@ -80,21 +82,28 @@ void ViewState::working(const std::string& what, long long done, long long total
   if (workTick_ < kWorkSteps) return;
   workTick_ = 0;
   const auto now = std::chrono::steady_clock::now();
+  if (now - workLooked_ >= std::min(kWorkLook, options_.workShown)) {
+    workLooked_ = now;
+    // Keys typed meanwhile: ESC or Ctrl-C stops the work, the others wait their turn.
+    while (auto key = terminal_.pollKey()) {
+      if (stopsWork(*key)) {
+        typed_.clear();
+        throw WorkStopped{};
+      }
+      typed_.push_back(*key);
+    }
+  }
   if (now - workShown_ < options_.workShown) return;
   workShown_ = now;
-  // Keys typed meanwhile: ESC stops the work, the others wait their turn.
-  while (auto key = terminal_.pollKey()) {
-    if (key->is(KeyName::Escape)) {
-      typed_.clear();
-      throw WorkStopped{};
-    }
-    typed_.push_back(*key);
-  }
   message_ = what + " " +
              (total > 0 ? std::to_string(done * 100 / total) + "%"
                         : std::to_string(done) + (done == 1 ? " record" : " records")) +
              " (ESC stops)";
   present();
+}
+
+bool stopsWork(const Key& key) {
+  return key.is(KeyName::Escape) || (key.is(KeyName::Control) && key.number() == kCtrlC);
 }
 
 }  // namespace quill::cli

@@ -62,6 +62,9 @@ class Terminal {
   // Stops the program as Ctrl-Z does in a shell (the terminal as it was found meanwhile); back
   // in front (fg), the terminal is taken again and the last screen painted whole.
   virtual void suspend() {}
+  // Makes Ctrl-C a key (KeyName::Control 3) instead of SIGINT while the program runs (a program
+  // that stops its long work on it); a SIGINT sent from elsewhere still ends the program.
+  virtual void interruptAsKey(bool on) { (void)on; }
   // Asks the terminal to mark what is pasted (bracketed paste: KeyName::PasteBegin and
   // PasteEnd around the pasted keys) while the program runs; undone when it leaves or stops.
   virtual void markPastes(bool on) { (void)on; }

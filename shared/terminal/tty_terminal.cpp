@@ -195,6 +195,11 @@ void TtyTerminal::repaint() {
   shows_ = Shows::OurScreen;
 }
 
+void TtyTerminal::interruptAsKey(bool on) {
+  raw_.c_cc[VINTR] = on ? _POSIX_VDISABLE : saved_.c_cc[VINTR];
+  if (hold_ == Hold::Active) tcsetattr(in_, TCSANOW, &raw_);
+}
+
 std::string TtyTerminal::pasteSequence() const { return pasteMarks_ ? "\x1b[?2004h" : ""; }
 
 void TtyTerminal::markPastes(bool on) {

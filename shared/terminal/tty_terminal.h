@@ -44,6 +44,7 @@ class TtyTerminal : public Terminal {
   void followWindow(WindowSize least, const std::string& need) override;
   Wake waitAny(int watchFd, std::chrono::milliseconds timeout) override;
   void markPastes(bool on) override;
+  void interruptAsKey(bool on) override;
   void suspend() override { stopForJobControl(); }
 
   const Capabilities& capabilities() const { return caps_; }

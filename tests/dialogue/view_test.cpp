@@ -329,10 +329,9 @@ TEST_F(ViewTest, EnterShowsTheRecordAsACardWithLongAnswersWrapped) {
 }
 
 TEST_F(ViewTest, TheHelpPageIsMadeFromTheTableOfKeys) {
+  window_ = WindowSize{60, 80};  // the whole page on one screen
   run("h");
-  std::string all = picture();
-  run("h\x1b[F");  // its end
-  all += picture();
+  const std::string all = picture();
   for (const cli::ViewKey& key : cli::ViewState::tableKeys()) {
     EXPECT_NE(all.find(key.shown + "  "), std::string::npos) << key.shown << "\n" << all;
   }
@@ -557,6 +556,9 @@ TEST_F(ViewTest, EscapeNeverLeavesAndQDoes) {
   EXPECT_TRUE(terminal_->pasteMarks());
   run("", true);
   EXPECT_FALSE(terminal_->pasteMarks());
+  // Ctrl-C in the table ends it as an interrupt does.
+  run("\x03");
+  EXPECT_EQ(ended_, 130);
 }
 
 TEST_F(ViewTest, APasteGoesIntoAPromptAsTextAndIsNeverKeysOutsideOne) {
@@ -574,11 +576,13 @@ TEST_F(ViewTest, APasteGoesIntoAPromptAsTextAndIsNeverKeysOutsideOne) {
 
 TEST_F(ViewTest, ESCStopsALongSortAndTheTableStaysAsItWas) {
   writeFile("ANS", answerBytes(30000));
-  workShown_ = std::chrono::milliseconds(0);  // the work looks for keys at every chance
-  runParts({"\t\ts\x1b", "j"});
-  EXPECT_EQ(status().find("sort"), std::string::npos) << status();
-  EXPECT_NE(status().find("record 2 of 30000"), std::string::npos) << status();
-  EXPECT_NE(row(2).find("NAME1 "), std::string::npos) << picture();
+  workShown_ = std::chrono::milliseconds(0);   // the work looks for keys at every chance
+  for (const char* stop : {"\x1b", "\x03"}) {  // ESC, Ctrl-C
+    runParts({std::string("\t\ts") + stop, "j"});
+    EXPECT_EQ(status().find("sort"), std::string::npos) << status();
+    EXPECT_NE(status().find("record 2 of 30000"), std::string::npos) << status();
+    EXPECT_NE(row(2).find("NAME1 "), std::string::npos) << picture();
+  }
   // Not stopped, it sorts.
   run("\t\tsg");
   EXPECT_NE(row(2).find("NAME30000"), std::string::npos) << picture();
