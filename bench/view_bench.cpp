@@ -64,7 +64,8 @@ std::string rowText(const quill::test::TerminalModel& model, int row) {
 Clock::time_point until(PtySession& session, const std::string& text, std::string& all,
                         std::size_t from = 0, quill::test::TerminalModel* model = nullptr,
                         milliseconds quiet = milliseconds(30),
-                        std::chrono::seconds limit = std::chrono::seconds(20)) {
+                        std::chrono::seconds limit = std::chrono::seconds(20),
+                        bool required = true) {
   // Shown already.
   if (model != nullptr && rowText(*model, 25).find(text) != std::string::npos) return Clock::now();
   const auto deadline = Clock::now() + limit;
@@ -87,6 +88,7 @@ Clock::time_point until(PtySession& session, const std::string& text, std::strin
     }
     if (found) return *found;
   }
+  if (!required) return Clock::time_point{};
   std::fprintf(stderr, "view_bench: \"%s\" never came\n", text.c_str());
   std::exit(2);
 }
@@ -233,21 +235,23 @@ int main(int argc, char** argv) {
       f.sortPeak.push_back(static_cast<double>(statusValue(s.pid(), "VmHWM:")) / 1024.0);
       model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
 
-      // A sort the other way, ESC 0.3 s into it, then a key: the time from ESC to that key's
-      // answer (the record after the cursor's), the sort stopped or not. (An earlier view left
-      // on ESC.)
+      // A sort the other way, ESC 0.1 s into it (about half way): the time from ESC to the status
+      // row saying the sort stopped (the wait that tells ESC from a key's sequence included), where
+      // the sort had not ended first. (An earlier view left on ESC.)
       if (b > 0) {
         s.type("q");
         continue;
       }
       s.type("S");
-      std::this_thread::sleep_for(milliseconds(300));
+      std::this_thread::sleep_for(milliseconds(100));
       typed = Clock::now();
       s.type("\x1b");
-      s.type("j");
-      f.stop.push_back(ms(until(s, "record 2 of", all, all.size(), &model) - typed));
-      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
-      if (all.find("sort stopped") != std::string::npos) f.stopped++;
+      const auto stopped = until(s, "sort stopped", all, 0, &model, milliseconds(30),
+                                 std::chrono::seconds(3), false);
+      if (stopped != Clock::time_point{}) {
+        f.stop.push_back(ms(stopped - typed));
+        f.stopped++;
+      }
       s.type("q");
     }
   }
@@ -300,7 +304,7 @@ int main(int argc, char** argv) {
         median(f.sort), median(f.sortPeak));
     if (!f.stop.empty()) {
       std::printf(
-          "  ESC 0.3 s into S, then j: j answered    %8.2f ms   (target <= 100), stopped in %d "
+          "  ESC 0.1 s into S: said stopped          %8.2f ms   (target <= 100), stopped in %d "
           "of %d\n",
           median(f.stop), f.stopped, kRuns);
     }

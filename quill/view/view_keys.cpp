@@ -364,7 +364,7 @@ void ViewState::filter() {
   }
   if (!rebuildOrder()) {
     shown_.filter = std::move(before);
-    message_ = "filter stopped; the records shown are as they were";
+    message_ = "filter stopped, records as before";
     return;
   }
   shown_.filterText = *text;
@@ -401,7 +401,7 @@ void ViewState::sortBy(bool descending, bool also) {
   }
   if (!rebuildOrder()) {
     sort = std::move(before);
-    message_ = "sort stopped; the order is as it was";
+    message_ = "sort stopped, order as before";
   }
 }
 

@@ -619,6 +619,15 @@ TEST_F(ViewTest, TheCardGoesToTheNextAndThePreviousRecord) {
   EXPECT_NE(row(1).find("record 2 (line 2)"), std::string::npos) << picture();
 }
 
+TEST_F(ViewTest, TheLineNumbersAreAsWideFromTheStartAsTheFileNeeds) {
+  // About 5 MB: the first screen knows a fifth of the lines, 5 digits, the file has 6.
+  writeFile("ANS", answerBytes(120000));
+  run("");
+  EXPECT_EQ(row(2).substr(0, 13), "     1 NAME1 ") << picture();
+  run("G");
+  EXPECT_EQ(row(24).substr(0, 13), "120000 NAME12") << picture();
+}
+
 TEST_F(ViewTest, CtrlZSuspendsThroughTheTerminal) {
   run("\x1a");
   EXPECT_EQ(terminal_->suspends(), 1);

@@ -141,6 +141,22 @@ TEST_F(ViewE2e, AppendsShowWithoutAKeyAReplacedFileIsShownAnewAndIdleWakesNothin
   ASSERT_TRUE(s.waitForExit());
 }
 
+TEST_F(ViewE2e, RecordsAppendedUnderASortTakeTheirPlace) {
+  start(records("R", 1, 5));
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.waitFor("record 1 of 5"));
+  s.sendText("S");  // by NAME, falling: R5 R4 R3 R2 R1
+  ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 2, "R5 "); }, "the sort"));
+  ASSERT_NO_FATAL_FAILURE(appendTo(file("PETS.ANS"), records("R", 35, 1)));
+  // R35 sorts between R4 and R3, as text.
+  ASSERT_TRUE(s.waitFor("1 new record"));
+  EXPECT_TRUE(rowHolds(s, 3, "R4 ")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 4, "R35")) << s.dump();
+  EXPECT_TRUE(rowHolds(s, 5, "R3 ")) << s.dump();
+  s.sendKeys("q");
+  ASSERT_TRUE(s.waitForExit());
+}
+
 TEST_F(ViewE2e, AFileCutShortOrGrownWithAHalfLineIsShownAsCheckSaysIt) {
   start(records("R", 1, 30));
   TmuxSession& s = *session_;
