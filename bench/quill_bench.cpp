@@ -1,8 +1,9 @@
 // quill_bench: quill find and quill check as whole processes on a warm answer file of 1,000,000
 // records (answer 3 a value in every 1000th, answer 5 a number), side by side with the floor
 // (1 MiB read + memchr, a process of its own), grep -c of the value, and, where installed, awk
-// -F, and Miller; then the look-ups that ignore case, by pattern and by number, and a sort, each
-// beside grep, awk, sort(1), Miller and recutils' recsel (on a tenth of the records as a rec file)
+// -F, and Miller; then the look-ups that ignore case, by pattern and by number, a sort, the top 30
+// by a number and --any of 1000 values, each beside grep, ripgrep, awk, sort(1), sqlite3 (its
+// table loaded before), Miller and recutils' recsel (on a tenth of the records as a rec file)
 // asked the same where they can be. Given an earlier quill binary too, it times that one's find
 // and check in the same runs, turn about with this one's, and says how this one's times compare.
 #include <fcntl.h>
@@ -157,6 +158,30 @@ double secondsOf(const std::vector<Figure>& figures, const std::string& name) {
   return figureOf(figures, name).seconds;
 }
 
+// The third answers of the file's first records that are at least six bytes long, `count` of
+// them: values that --any looks for.
+std::vector<std::string> thirdAnswers(const std::string& answers, std::size_t count) {
+  std::ifstream in(answers, std::ios::binary);
+  std::vector<std::string> values;
+  std::string line;
+  while (values.size() < count && std::getline(in, line)) {
+    const std::size_t a = line.find(',');
+    const std::size_t b = line.find(',', a + 1);
+    const std::size_t c = line.find(',', b + 1);
+    if (c - b - 1 >= 6) values.push_back(line.substr(b + 1, c - b - 1));
+  }
+  return values;
+}
+
+// Loads the answer file into table t of a new sqlite3 database, answer 5 a number; false when
+// sqlite3 fails.
+bool loadSqlite(const std::string& database, const std::string& answers) {
+  ::unlink(database.c_str());
+  return runOnce({"sqlite3", database,
+                  "CREATE TABLE t(c1, c2, c3, c4, c5 INTEGER, c6, c7, c8, c9, c10)", ".mode csv",
+                  ".import " + answers + " t"}) >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +264,55 @@ int main(int argc, char** argv) {
   if (onPath("sort")) {
     lookups.push_back({"sort -t, -k1,1 -f -s", {"sort", "-t,", "-k1,1", "-f", "-s", answers}});
   }
+  // Beside ripgrep and sqlite3 (its table loaded before), the top 30 by a number, and --any with
+  // 1000 exact values against grep -F -f.
+  lookups.push_back(
+      {"quill find --sort -5 --limit 30",
+       {quill, "find", fields, answers, "--sort", "-5", "--limit", "30", "--format", "csv"}});
+  const std::vector<std::string> anyValues = thirdAnswers(answers, 1000);
+  std::vector<std::string> anyCommand = {quill, "find", fields, answers, "--any", "--count"};
+  const std::string patterns = folder + "/patterns";
+  {
+    std::FILE* f = std::fopen(patterns.c_str(), "wb");
+    for (const std::string& v : anyValues) {
+      anyCommand.push_back("3=" + v);
+      std::fprintf(f, ",%s,\n", v.c_str());
+    }
+    std::fclose(f);
+  }
+  lookups.push_back({"quill find --any 3=V (1000 values)", anyCommand});
+  lookups.push_back({"grep -c -F -f (1000 values)", {"grep", "-c", "-F", "-f", patterns, answers}});
+  if (onPath("rg")) {
+    lookups.push_back({"rg -c ,VALUE,", {"rg", "-c", std::string(",") + kValue + ",", answers}});
+    lookups.push_back({"rg -ic needle", {"rg", "-ic", "needle", answers}});
+  }
+  const std::string database = folder + "/bench.sqlite";
+  if (onPath("sqlite3") && loadSqlite(database, answers)) {
+    lookups.push_back(
+        {"sqlite3 c3 = VALUE",
+         {"sqlite3", database, std::string("SELECT * FROM t WHERE c3 = '") + kValue + "'"}});
+    lookups.push_back({"sqlite3 ORDER BY c5 DESC LIMIT 30",
+                       {"sqlite3", database, "SELECT * FROM t ORDER BY c5 DESC LIMIT 30"}});
+  }
+  if (!earlier.empty()) {
+    const auto before = [&](const std::string& name, std::vector<std::string> command) {
+      command[0] = earlier;
+      lookups.push_back({"earlier " + name, command});
+    };
+    before("quill find 3=VALUE (exact)",
+           {quill, "find", fields, answers, match, "--format", "csv"});
+    before("quill find 3~needle (one field)",
+           {quill, "find", fields, answers, "3~needle", "--format", "csv"});
+    before("quill find ~needle (all fields)",
+           {quill, "find", fields, answers, "~needle", "--format", "csv"});
+    before("quill find --sort 1 (all rows)",
+           {quill, "find", fields, answers, "--sort", "1", "--format", "csv"});
+    before("quill find --sort -5 --limit 30",
+           {quill, "find", fields, answers, "--sort", "-5", "--limit", "30", "--format", "csv"});
+    std::vector<std::string> fewer(anyCommand.begin(), anyCommand.begin() + 6 + 100);
+    before("quill find --any 3=V (100 values)", fewer);
+    lookups.push_back({"quill find --any 3=V (100 values)", fewer});
+  }
   if (onPath("mlr")) {
     const std::vector<std::string> mlr = {"mlr", "--icsv", "--ocsv", "--implicit-csv-header",
                                           "--headerless-csv-output"};
@@ -317,5 +391,31 @@ int main(int argc, char** argv) {
   std::printf("--sort 1 (x the time, below 1 is faster): of sort -f -s %.2f, of mlr sort -f %.2f\n",
               sorted / secondsOf(found, "sort -t, -k1,1 -f -s"),
               sorted / secondsOf(found, "mlr sort -f 1"));
+  // Peer time / quill time: 1 or more is quill as fast or faster.
+  const double rgExact = secondsOf(found, "rg -c ,VALUE,");
+  const double rgText = secondsOf(found, "rg -ic needle");
+  const double topN = secondsOf(found, "quill find --sort -5 --limit 30");
+  std::printf(
+      "Peer's time / quill's (target 1.0 or more): exact against rg -c %.2f, 3~ against rg -ic "
+      "%.2f, ~ all fields %.2f, --sort 1 against sort(1) %.2f, exact against sqlite3 %.2f; "
+      "--sort -5 --limit 30 at %.2f x sqlite3's time (target 1.2 or less); --any of 1000 at "
+      "%.2f x grep -F -f's time (target 2 or less)\n",
+      rgExact / exact, rgText / oneField, rgText / allFields,
+      secondsOf(found, "sort -t, -k1,1 -f -s") / sorted,
+      secondsOf(found, "sqlite3 c3 = VALUE") / exact,
+      topN / secondsOf(found, "sqlite3 ORDER BY c5 DESC LIMIT 30"),
+      secondsOf(found, "quill find --any 3=V (1000 values)") /
+          secondsOf(found, "grep -c -F -f (1000 values)"));
+  if (!earlier.empty()) {
+    std::printf("Beside the earlier quill (x its time):");
+    for (const char* name :
+         {"quill find 3=VALUE (exact)", "quill find 3~needle (one field)",
+          "quill find ~needle (all fields)", "quill find --sort 1 (all rows)",
+          "quill find --sort -5 --limit 30", "quill find --any 3=V (100 values)"}) {
+      std::printf(" %s %.2f;", name,
+                  secondsOf(found, name) / secondsOf(found, std::string("earlier ") + name));
+    }
+    std::printf("\n");
+  }
   return 0;
 }

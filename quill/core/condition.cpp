@@ -463,9 +463,17 @@ const Condition* Matcher::requiredEqual() const {
 }
 
 std::optional<LinePass> Matcher::passRule() const {
-  const Condition* equal = requiredEqual();
-  if (!equal) return std::nullopt;
-  return LinePass{.field = equal->field(), .value = equal->value()};
+  if (const Condition* equal = requiredEqual()) {
+    return LinePass{.field = equal->field(), .value = equal->value()};
+  }
+  if (any_ && conditions_.size() != 1) return std::nullopt;
+  // A line whose bytes nowhere hold the text's first two, in either case, cannot hold the text.
+  for (const Condition& c : conditions_) {
+    if (c.test() == Test::Contains && c.blind()) {
+      return LinePass{.field = -1, .value = c.value(), .blind = true};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace quill::cli

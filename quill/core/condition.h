@@ -59,8 +59,10 @@ class Condition {
   // The field tested (0 for field 1), or -1 for any of the ten.
   int field() const { return field_; }
   Test test() const { return test_; }
-  // The value of =, as bytes.
+  // The value of =, as bytes (of ~ and ^, folded).
   const std::string& value() const { return value_; }
+  // ~TEXT that the raw bytes can be searched for ignoring bit 0x20 (see containsBlind).
+  bool blind() const { return blind_; }
   bool holds(const Answers& answers) const;
   // The test on one answer, whichever field the condition names.
   bool holdsFor(std::string_view answer) const;
@@ -96,8 +98,8 @@ class Matcher {
   bool matches(const Answers& answers) const;
   // How many answers of a record the conditions read (fields 1 to this), for the reader.
   int fieldsRead() const { return fieldsRead_; }
-  // When every match must have one answer equal to a value: the lines that may be gone over
-  // unread, the others.
+  // When every match must have one answer equal to a value, or hold a text found case-blind on
+  // the raw bytes: the lines that may be gone over unread, the others.
   std::optional<LinePass> passRule() const;
   // The one exact condition `FIELD=VALUE` the record must meet, if any.
   const Condition* requiredEqual() const;

@@ -80,6 +80,20 @@ struct Portable {
     }
     return bits;
   }
+  // As pairs, each byte taken with bit 0x20 set (as `a` and `b` are).
+  static uint64_t blindPairs(const char* p, char a, char b) {
+    const uint64_t caseBits = spread(0x20);
+    uint64_t bits = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const uint64_t here = (load8(p + 8 * k) | caseBits) ^ spread(a);
+      const uint64_t next = (load8(p + 8 * k + 1) | caseBits) ^ spread(b);
+      if ((someZeroBytes(here) & someZeroBytes(next)) == 0) continue;
+      const uint64_t hits = zeroBytes(here) & zeroBytes(next);
+      if (hits != 0) bits |= gather(hits) << (8 * k);
+    }
+    return bits;
+  }
 };
 
 #if defined(QUILL_SCAN_X86)
@@ -130,6 +144,19 @@ struct Sse2 {
     }
     return bits;
   }
+  static uint64_t blindPairs(const char* p, char a, char b) {
+    const __m128i caseBits = _mm_set1_epi8(0x20);
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i here = _mm_or_si128(load(p, k), caseBits);
+      const __m128i next =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1)), caseBits);
+      bits |= bitsOf(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)), k);
+    }
+    return bits;
+  }
 };
 
 #endif
@@ -150,6 +177,7 @@ void blocksWith(const char* p, std::size_t blocks, const MaskWants& wants, Block
     m.firsts = 0;
     if constexpr (kFirsts == 1) m.firsts = V::bytes(p, wants.a);
     if constexpr (kFirsts == 2) m.firsts = V::pairs(p, wants.a, wants.b);
+    if constexpr (kFirsts == 3) m.firsts = V::blindPairs(p, wants.a, wants.b);
   }
 }
 
@@ -201,6 +229,17 @@ template <bool kCrs, int kFirsts>
           bitsOf(_mm256_and_si256(_mm256_cmpeq_epi8(low, a), _mm256_cmpeq_epi8(nextLow, b)),
                  _mm256_and_si256(_mm256_cmpeq_epi8(high, a), _mm256_cmpeq_epi8(nextHigh, b)));
     }
+    if constexpr (kFirsts == 3) {
+      const __m256i caseBits = _mm256_set1_epi8(0x20);
+      const __m256i nextLow =
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), caseBits);
+      const __m256i nextHigh =
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33)), caseBits);
+      m.firsts = bitsOf(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, caseBits), a),
+                                         _mm256_cmpeq_epi8(nextLow, b)),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, caseBits), a),
+                                         _mm256_cmpeq_epi8(nextHigh, b)));
+    }
   }
 }
 
@@ -220,6 +259,8 @@ BlockScan chosen(const MaskWants& wants) {
       return wants.crs ? Loop<true, 1>::scan : Loop<false, 1>::scan;
     case 2:
       return wants.crs ? Loop<true, 2>::scan : Loop<false, 2>::scan;
+    case 3:
+      return wants.crs ? Loop<true, 3>::scan : Loop<false, 3>::scan;
     default:
       return wants.crs ? Loop<true, 0>::scan : Loop<false, 0>::scan;
   }

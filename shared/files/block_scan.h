@@ -43,14 +43,15 @@ struct BlockMasks {
 struct MaskWants {
   bool crs = false;
   // 0: nothing; 1: bytes that are `a`; 2: bytes that are `a` followed by `b` (the block's last
-  // byte is compared with the byte after the block).
+  // byte is compared with the byte after the block); 3: as 2, each byte taken with bit 0x20 set
+  // (as `a` and `b` are), the first two bytes of a text ignoring the case of ASCII letters.
   int firsts = 0;
   char a = 0;
   char b = 0;
 };
 
 // The masks of `blocks` blocks from p into out[0] to out[blocks - 1]. The bytes are read up to 64
-// past the last block's start, and one more for `firsts` 2.
+// past the last block's start, and one more for `firsts` 2 and 3.
 using BlockScan = void (*)(const char* p, std::size_t blocks, const MaskWants& wants,
                            BlockMasks* out);
 // The block scan of variant `kind` for `wants`.

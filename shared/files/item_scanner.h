@@ -20,11 +20,13 @@ namespace quill {
 
 // The lines that ItemScanner::skipPlainLines may go over: records of ten items, those ending in
 // CR LF alone when `crlfOnly`, and, when `field` is 0 to 9, only those whose item `field` is not
-// `value`.
+// `value`; with `blind`, only those that nowhere hold the first two bytes of `value` (which has
+// two or more), each byte taken with bit 0x20 set on both sides.
 struct LinePass {
   bool crlfOnly = false;
   int field = -1;
   std::string_view value;
+  bool blind = false;
 };
 
 class ItemScanner {

@@ -12,8 +12,9 @@ namespace quill {
 namespace {
 
 // How the value is looked for: not at all, by its first two bytes, by its one byte and the item
-// end after it, or (the empty value) by an item end where an item begins.
-enum class Look { None, Pair, One, Empty };
+// end after it, (the empty value) by an item end where an item begins, or by its first two
+// bytes anywhere in the line, ignoring bit 0x20.
+enum class Look { None, Pair, One, Empty, Blind };
 
 // The most blocks whose masks are found at a time: 4 KiB of bytes, their masks in the processor's
 // first cache. A skip begins with one block and doubles the group as lines pass, so that a skip
@@ -24,9 +25,13 @@ template <Look kLook>
 MaskWants wantsFor(const LinePass& rule) {
   MaskWants wants;
   wants.crs = kLook == Look::One || kLook == Look::Empty;
-  wants.firsts = kLook == Look::Pair ? 2 : kLook == Look::One ? 1 : 0;
+  wants.firsts = kLook == Look::Pair ? 2 : kLook == Look::One ? 1 : kLook == Look::Blind ? 3 : 0;
   wants.a = rule.value.size() > 0 ? rule.value[0] : '\0';
   wants.b = rule.value.size() > 1 ? rule.value[1] : '\0';
+  if constexpr (kLook == Look::Blind) {
+    wants.a = static_cast<char>(wants.a | 0x20);
+    wants.b = static_cast<char>(wants.b | 0x20);
+  }
   return wants;
 }
 
@@ -38,6 +43,7 @@ template <Look kLook>
   const uint64_t starts = (ends << 1) | startCarry;
   startCarry = ends >> 63;
   const uint64_t itemEnds = ends | crs;  // a CR may be that of a CR LF
+  if constexpr (kLook == Look::Blind) return m.firsts;
   if constexpr (kLook == Look::Pair) return starts & m.firsts;
   if constexpr (kLook == Look::One) {
     return starts & m.firsts & ((itemEnds >> 1) | (uint64_t{1} << 63));
@@ -98,7 +104,8 @@ template <Look kLook, bool kCrlf>
         // An empty last item may begin at the LF itself.
         const uint64_t here = candidates & (part | lf);
         if (here != 0) [[unlikely]] {
-          mayHold = mayHold || beginsField(here, lineCommas, commas, rule.field);
+          mayHold =
+              mayHold || kLook == Look::Blind || beginsField(here, lineCommas, commas, rule.field);
         }
       }
       commas += std::popcount(lineCommas);
@@ -123,6 +130,9 @@ template <bool kCrlf>
                                                                std::size_t end,
                                                                const LinePass& rule,
                                                                ScanKind kind) {
+  if (rule.blind && rule.value.size() >= 2) {
+    return skipLines<Look::Blind, kCrlf>(data, from, end, rule, kind);
+  }
   if (rule.field < 0 || rule.field >= kFieldCount) {
     return skipLines<Look::None, kCrlf>(data, from, end, rule, kind);
   }

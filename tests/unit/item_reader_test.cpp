@@ -67,6 +67,15 @@ uint64_t modelPairs(const char* p, char a, char b) {
   return bits;
 }
 
+// The same, each byte taken with bit 0x20 set, as firsts 3 asks.
+uint64_t modelBlindPairs(const char* p, char a, char b) {
+  uint64_t bits = 0;
+  for (std::size_t k = 0; k < kScanBlock; ++k) {
+    if ((p[k] | 0x20) == (a | 0x20) && (p[k + 1] | 0x20) == (b | 0x20)) bits |= uint64_t{1} << k;
+  }
+  return bits;
+}
+
 // The item ends of the block at p as the scan of `kind` finds them, of its first `length` bytes.
 uint64_t itemEndBits(ScanKind kind, const char* p, std::size_t length = kScanBlock) {
   uint64_t bits = 0;
@@ -85,9 +94,11 @@ uint64_t itemEndBits(ScanKind kind, const char* p, std::size_t length = kScanBlo
   const uint64_t crMask = modelBits(p, "\r");
   uint64_t firstBytes[std::size(kFirsts)];
   uint64_t firstPairs[std::size(kFirsts)];
+  uint64_t blindPairs[std::size(kFirsts)];
   for (std::size_t i = 0; i < std::size(kFirsts); ++i) {
     firstBytes[i] = modelBits(p, std::string_view(&kFirsts[i].first, 1));
     firstPairs[i] = modelPairs(p, kFirsts[i].first, kFirsts[i].second);
+    blindPairs[i] = modelBlindPairs(p, kFirsts[i].first, kFirsts[i].second);
   }
   for (const ScanKind kind : kScans) {
     if (!hasScan(kind)) continue;
@@ -97,12 +108,18 @@ uint64_t itemEndBits(ScanKind kind, const char* p, std::size_t length = kScanBlo
     }
     for (std::size_t i = 0; i < std::size(kFirsts); ++i) {
       const auto [a, b] = kFirsts[i];
-      for (int firsts = 0; firsts <= 2; ++firsts) {
+      for (int firsts = 0; firsts <= 3; ++firsts) {
         for (const bool crs : {false, true}) {
           BlockMasks m;
-          blockScan(kind, {.crs = crs, .firsts = firsts, .a = a, .b = b})(
-              p, 1, {.crs = crs, .firsts = firsts, .a = a, .b = b}, &m);
-          const uint64_t wanted = firsts == 0 ? 0 : firsts == 1 ? firstBytes[i] : firstPairs[i];
+          // firsts 3 takes its two bytes with bit 0x20 set.
+          const char wa = firsts == 3 ? static_cast<char>(a | 0x20) : a;
+          const char wb = firsts == 3 ? static_cast<char>(b | 0x20) : b;
+          blockScan(kind, {.crs = crs, .firsts = firsts, .a = wa, .b = wb})(
+              p, 1, {.crs = crs, .firsts = firsts, .a = wa, .b = wb}, &m);
+          const uint64_t wanted = firsts == 0   ? 0
+                                  : firsts == 1 ? firstBytes[i]
+                                  : firsts == 2 ? firstPairs[i]
+                                                : blindPairs[i];
           if (m.commas != commas || m.lfs != lfs || m.crs != (crs ? crMask : 0) ||
               m.firsts != wanted) {
             return ::testing::AssertionFailure()
@@ -252,6 +269,16 @@ std::string shown(const RecordLine& line) {
 // Whether `rule` lets the line pass, read plainly.
 bool passes(const RecordLine& line, const LinePass& rule) {
   if (!line.isRecord() || (rule.crlfOnly && line.end != LineEnd::CrLf)) return false;
+  if (rule.blind) {
+    // Nowhere the value's first two bytes, each ignoring bit 0x20.
+    const std::string_view b = line.bytes;
+    for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+      if ((b[i] | 0x20) == (rule.value[0] | 0x20) && (b[i + 1] | 0x20) == (rule.value[1] | 0x20)) {
+        return false;
+      }
+    }
+    return true;
+  }
   return rule.field < 0 || line.items[static_cast<std::size_t>(rule.field)] != rule.value;
 }
 
@@ -330,6 +357,18 @@ TEST(RecordLinesPass, PassesOverOnlyTheLinesTheRuleLetsPass) {
         EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.crlfOnly = false, .field = field, .value = value}))
             << "field " << field << " value [" << value << "] longest " << longest;
       }
+    }
+  }
+  // Case-blind pairs anywhere in the line, in letters of both cases.
+  for (const std::size_t longest : {4, 40, 200}) {
+    std::string text = randomRecords(random, 30000, longest);
+    for (char& c : text) {
+      if ((c == 'a' || c == 'b') && random() % 2 == 0) c = static_cast<char>(c - 0x20);
+    }
+    writeFile("A", text);
+    for (const std::string value : {"ab", "ba", "aa", "xa", "a\r"}) {
+      EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.field = -1, .value = value, .blind = true}))
+          << "blind [" << value << "] longest " << longest;
     }
   }
   // Over several reads of the file, with lines across them.
