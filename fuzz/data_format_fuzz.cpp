@@ -88,18 +88,19 @@ QUILL_NO_COVERAGE std::vector<ModelLine> modelLines(std::string_view file, std::
   return lines;
 }
 
-// The items as the item stream takes them, regardless of lines: every line's items in turn, but
-// for a file that ends in a comma: the stream ends with the file's last byte, so the empty item
-// after that comma is not there.
+// The items as the item stream takes them, regardless of lines: every line's items in turn.
 QUILL_NO_COVERAGE std::vector<std::string_view> streamItems(const std::vector<ModelLine>& lines) {
   std::vector<std::string_view> items;
   for (const ModelLine& line : lines)
     items.insert(items.end(), line.items.begin(), line.items.end());
-  if (!lines.empty() && lines.back().end == quill::LineEnd::None && lines.back().items.size() > 1 &&
-      lines.back().items.back().empty()) {
-    items.pop_back();
-  }
   return items;
+}
+
+// True for a file that ends in a comma: the stream's end test is true with the empty item after
+// that comma still to come, which only a read that took items before it takes.
+QUILL_NO_COVERAGE bool endsInAComma(const std::vector<ModelLine>& lines) {
+  return !lines.empty() && lines.back().end == quill::LineEnd::None &&
+         lines.back().items.size() > 1 && lines.back().items.back().empty();
 }
 
 // Whether the skip over plain lines may go over `line`: a record of ten items within the bound,
@@ -111,14 +112,15 @@ bool passes(const ModelLine& line, const quill::LinePass& rule) {
 }
 
 // The item stream, `count` items a read, against the model.
-void checkItemStream(const std::vector<std::string_view>& expected, int count) {
+void checkItemStream(const std::vector<std::string_view>& expected, bool pendingLast, int count) {
   scratch().rewind();
   quill::ItemStream stream(scratch().fd(), "answer file", "fuzz");
   std::vector<std::string> items(static_cast<std::size_t>(count));
   std::size_t next = 0;
   for (;;) {
-    if (stream.atEnd() != (next == expected.size())) fail("the item stream's end test is wrong");
-    if (next == expected.size()) return;
+    const std::size_t end = expected.size() - (pendingLast ? 1 : 0);
+    if (stream.atEnd() != (next >= end)) fail("the item stream's end test is wrong");
+    if (next >= end) return;
     const bool enough = expected.size() - next >= static_cast<std::size_t>(count);
     try {
       stream.readInto(items.data(), count);
@@ -226,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<ModelLine> lines = modelLines(file, maxItem);
 
   if (scan < 3) quill::forceScan(static_cast<quill::ScanKind>(scan));
-  checkItemStream(streamItems(lines), count);
+  checkItemStream(streamItems(lines), endsInAComma(lines), count);
   checkLineReader(lines, want, maxItem, skip, rule);
   quill::clearForcedScan();
   return 0;

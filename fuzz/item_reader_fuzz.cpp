@@ -67,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (control & 0x10) file.assign(kReaderBuffer - 1 - (control >> 5), 'y');
   file.append(reinterpret_cast<const char*>(data + 1), size - 1);
   scratch().write(file);
-  const std::vector<std::string> expected = modelItems(file);
+  std::vector<std::string> expected = modelItems(file);
+  // After a comma that is the file's last byte the end test is true, and a read that took items
+  // before it takes one empty item more.
+  const bool pendingLast = !file.empty() && file.back() == ',';
+  if (pendingLast) expected.emplace_back();
+  const std::size_t end = expected.size() - (pendingLast ? 1 : 0);
 
   quill::FileStore files;
   if (fieldFile) {
@@ -80,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   std::size_t next = 0;
   for (;;) {
-    if (atEnd() != (next == expected.size())) fail("atEnd disagrees");
-    if (next == expected.size()) break;
+    if (atEnd() != (next >= end)) fail("atEnd disagrees");
+    if (next >= end) break;
     const bool enough = expected.size() - next >= static_cast<std::size_t>(count);
     std::vector<std::string> items;
     try {

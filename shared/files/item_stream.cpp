@@ -2,6 +2,8 @@
 // one across the buffer's edge (or at the end of the file) is gathered read by read.
 #include "files/item_stream.h"
 
+#include <utility>
+
 #include "base/ending_signal.h"
 #include "base/fault.h"
 #include "model/item_limit.h"
@@ -34,7 +36,7 @@ ItemStream::ItemStream(int fd, std::string_view role, const std::string& name)
 void ItemStream::readInto(std::string* items, int count) {
   int i = takeWhole(items, count);
   while (i < count) {
-    if (!readAcross(items[i])) {
+    if (!readAcross(items[i], i > 0)) {
       throw Fault("cannot read " + role_ + " " + quotedName(name_) + ": it ends after " +
                   std::to_string(i) + " of the " + std::to_string(count) + " items of a read");
     }
@@ -67,12 +69,16 @@ int ItemStream::takeWhole(std::string* items, int count) {
     });
   }
   pos_ = p;
+  if (taken > 0) afterComma_ = data[p - 1] == ',';
   return taken;
 }
 
-bool ItemStream::readAcross(std::string& item) {
+bool ItemStream::readAcross(std::string& item, bool midRead) {
   item.clear();
-  if (!fill()) return false;
+  if (!fill()) {
+    // The empty item after a comma that is the file's last byte, for a read under way.
+    return std::exchange(afterComma_, false) && midRead;
+  }
   const long long start = scanner_.base() + static_cast<long long>(pos_);
   do {
     const char* const begin = scanner_.data() + pos_;
@@ -80,6 +86,7 @@ bool ItemStream::readAcross(std::string& item) {
     if (end != ItemScanner::kNoEnd) {
       item.append(begin, scanner_.data() + end);
       pos_ = end + 1;
+      afterComma_ = scanner_.data()[end] == ',';
       // The CR of a CR LF, which may have come with the read before.
       if (scanner_.data()[end] == '\n' && !item.empty() && item.back() == '\r') item.pop_back();
       if (item.size() > kMaxItemBytes) [[unlikely]] {
@@ -95,6 +102,7 @@ bool ItemStream::readAcross(std::string& item) {
     }
   } while (fill());
   // The end of the file ends a last line without a line end.
+  afterComma_ = false;
   if (item.size() > kMaxItemBytes) [[unlikely]] {
     itemTooLong(start);
   }

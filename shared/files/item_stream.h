@@ -5,9 +5,11 @@
 //
 // On a malformed file it reads on, as the screens always have: a line of more or fewer items than
 // a read takes puts the later reads out of step, a lone CR is a byte of its item, and a last line
-// without a line end ends at the end of the file. Only an item longer than kMaxItemBytes and a read
-// past the end are faults. (quill's line reader, record_lines.h, reads the same bytes line by line
-// and tells what is wrong with a line instead.)
+// without a line end ends at the end of the file (one that ends in a comma, `...,S,`, with an
+// empty last item for the read that took the items before it, as quill reads such a line; the
+// end test is true after that comma all the same, and a read begun there faults). Only an item
+// longer than kMaxItemBytes and a read past the end are faults. (quill's line reader,
+// record_lines.h, reads the same bytes line by line and tells what is wrong with a line instead.)
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,9 @@ class ItemStream {
   // and returns how many.
   int takeWhole(std::string* items, int count);
   // Reads the next item, which runs past the bytes held, into `item`; false when no byte was
-  // left at its start.
-  bool readAcross(std::string& item);
+  // left at its start, but for the empty item after a comma that was the file's last byte, which
+  // a read under way (`midRead`: items of it taken before) takes.
+  bool readAcross(std::string& item, bool midRead);
   // Makes at least one unread byte available; false at the end of the file.
   bool fill();
   [[noreturn]] void itemTooLong(long long start) const;
@@ -43,7 +46,8 @@ class ItemStream {
   std::string role_;
   std::string name_;
   ItemScanner scanner_;
-  std::size_t pos_ = 0;  // the next unread byte of the scanner's
+  std::size_t pos_ = 0;      // the next unread byte of the scanner's
+  bool afterComma_ = false;  // the last item taken ended at a comma
 };
 
 }  // namespace quill

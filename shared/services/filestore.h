@@ -34,8 +34,9 @@ class FileStore {
   void writeLine(DataFile file, std::string_view text);
   // Takes `count` items in turn regardless of lines: an item runs to the next comma or line end
   // (CR LF, a lone LF, or the end of the file after a last line without one), which is consumed
-  // with it. A CR not followed by LF is a byte of the item; nothing follows a comma that is the
-  // file's last byte. Throws Fault when the file ends before `count` items are read.
+  // with it. A CR not followed by LF is a byte of the item; after a comma that is the file's last
+  // byte, a read that took items before it takes an empty item (the end test is true there).
+  // Throws Fault when the file ends before `count` items are read.
   std::vector<std::string> readItems(DataFile file, int count);
   // As readItems, into items[0] to items[count - 1], reusing their storage.
   void readItemsInto(DataFile file, std::string* items, int count);

@@ -48,6 +48,11 @@ struct OddAnswers {
 
 const OddAnswers kOddAnswers[] = {
     {"NoFinalLineEnd", kAnn, {"ANN"}, nullptr},
+    // Was: the records before it shown, then "it ends after 9 of the 10 items" (quill read it).
+    {"NoFinalLineEndAfterAnEmptyLastAnswer",
+     kAnn + "\r\n" + kBob.substr(0, kBob.size() - 2),
+     {"ANN", "BOB"},
+     nullptr},
     {"LoneLfLineEnds", kAnn + "\n" + kBob + "\n", {"ANN", "BOB"}, nullptr},
     {"LoneCrInAnAnswer", "A\rB" + kAnn.substr(3) + "\r\n", {"A\rB"}, nullptr},
     {"CrBeforeCrLf", kBob + "\r\r\n", {"BOB"}, nullptr},

@@ -418,7 +418,7 @@ std::vector<std::string> modelItems(std::string_view file) {
       item += c;
     }
   }
-  if (!file.empty() && file.back() != ',' && file.back() != '\n') items.push_back(item);
+  if (!file.empty() && file.back() != '\n') items.push_back(item);
   return items;
 }
 
