@@ -85,9 +85,16 @@ long long checkFieldFile(OpenFile& file, const std::string& name, Output& out) {
 // The temporaries a stopped rewrite left beside the answer file.
 void temporaryProblems(Problems& problems, const std::string& name) {
   for (const std::string& path : temporariesBeside(resolvedPath(name))) {
-    problems.add("the temporary file " + quotedName(baseName(path)) +
-                 " was left by a quill that was stopped; the next edit, remove or import of this " +
-                 "answer file removes it");
+    const std::string stops = whyNotRemovable(path);
+    if (stops.empty()) {
+      problems.add("the temporary file " + quotedName(baseName(path)) +
+                   " was left by a quill that was stopped; the next edit, remove or import of " +
+                   "this answer file removes it");
+    } else {
+      problems.add("the temporary file " + quotedName(baseName(path)) +
+                   " was left by a quill that was stopped, or put there; the next edit, remove " +
+                   "or import of this answer file cannot remove it (" + stops + ")");
+    }
   }
 }
 

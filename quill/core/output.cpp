@@ -2,6 +2,7 @@
 #include "core/output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "base/open_flags.h"
 #include "files/checked_calls.h"
 #include "files/file_calls.h"
+#include "files/temporaries.h"
 
 namespace quill::cli {
 
@@ -25,14 +27,19 @@ Output::Output(const std::string& name) {
     return;
   }
   name_ = resolvedPath(name);
-  temporary_ = TempFile::beside(name_, "output");
+  // What a stopped export to this name left: no export holds it locked.
+  for (const std::string& stale : staleOutputsBeside(name_)) ::unlink(stale.c_str());
+  temporary_ = TempFile::beside(name_, kOutputPurpose);
+  // Held while it is written, so that another export to the name leaves it alone.
+  ::flock(temporary_.fd(), LOCK_EX | LOCK_NB);
   // A new file gets the mode an ordinary create gives, not the temporary's 0600; a file written
   // over keeps its own.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   mode_t mode = 0666 & ~mask;
   if (::stat(name_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  if (fileCalls().changeMode(temporary_.fd(), mode) != 0) {
+  if (fileCalls().changeMode(temporary_.fd(), mode) != 0 && !modesUnsupported(errno)) {
+    // Where the file system keeps no modes, the output has the one it gives every file.
     throw systemFault("cannot set the mode of", name_, errno);
   }
 }

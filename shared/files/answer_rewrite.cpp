@@ -17,6 +17,7 @@
 #include "files/checked_calls.h"
 #include "files/database.h"
 #include "files/file_calls.h"
+#include "files/folders.h"
 #include "files/same_file.h"
 #include "files/temporaries.h"
 
@@ -29,6 +30,20 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 // the backup is a copy then.
 bool noHardLinks(int err) {
   return err == EPERM || err == EXDEV || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// The fault of a backup that could not take the name NAME~: where a file of that name stops it
+// (another user's, in a folder that keeps others' files), whose it is and the way round it.
+Fault backupFailed(const std::string& backupName, int err) {
+  std::string message = "cannot write the backup " + quotedName(backupName) + ": " + reasonOf(err);
+  if (err == EPERM || err == EACCES) {
+    struct stat st {};
+    if (::lstat(backupName.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+      message += " (a file of " + ownerOf(st.st_uid) + " has that name)";
+    }
+    message += "; without a backup (--no-backup) the rewrite can be made";
+  }
+  return Fault(message, err);
 }
 
 }  // namespace
@@ -99,8 +114,11 @@ void AnswerRewrite::refuseUnwritable() const {
       openForWriting(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | kOpenBaseFlags));
   if (!probe) {
     const int err = errno;
+    // Refused for this user: QXSTART's open would be too. (Out of descriptors, say, it might not.)
+    const bool forThisUser = err == EACCES || err == EPERM;
     throw Refusal(std::string("cannot rewrite answer file ") + quotedName(name_) + ": " +
-                  reasonOf(err) + " (QXSTART could not append to it either); nothing was changed");
+                  reasonOf(err) + (forThisUser ? " (QXSTART could not append to it either)" : "") +
+                  "; nothing was changed");
   }
 }
 
@@ -180,7 +198,7 @@ void AnswerRewrite::keepBackup() {
     if (fileCalls().rename(linkPath.c_str(), backupName.c_str()) != 0) {
       const int err = errno;
       ::unlink(linkPath.c_str());
-      throw systemFault("cannot write the backup", backupName, err);
+      throw backupFailed(backupName, err);
     }
     return;
   }
@@ -191,7 +209,13 @@ void AnswerRewrite::keepBackup() {
   takeModeAndOwner(copy.fd(), old, "cannot give the backup", name_);
   copyRange(oldFile(), 0, fileSize(oldFile()), copy.fd(), name_, backupName);
   syncFile(copy.fd(), backupName);
-  copy.commitAs(backupName);
+  if (fileCalls().rename(copy.path().c_str(), backupName.c_str()) != 0) {
+    throw backupFailed(backupName, errno);
+  }
+  copy.forget();
+  if (const int err = syncFolderOf(backupName)) {
+    throw systemFault("cannot sync the folder of", backupName, err);
+  }
 }
 
 }  // namespace quill

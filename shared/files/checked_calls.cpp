@@ -50,6 +50,8 @@ void syncFile(int fd, const std::string& name) {
   }
 }
 
+bool modesUnsupported(int err) { return err == ENOSYS || err == EOPNOTSUPP; }
+
 void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
                       const std::string& name) {
   struct stat now {};
@@ -60,7 +62,13 @@ void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
     throw systemFault(what + " the owner and group of", name, errno);
   }
   if (fileCalls().changeMode(fd, old.st_mode & 07777) != 0) {
-    throw systemFault(what + " the mode of", name, errno);
+    const int err = errno;
+    // A file system without modes (exFAT, some FUSE) gives every file one mode; where the new
+    // file already has the old one's, there is nothing to give.
+    if (!modesUnsupported(err) || ::fstat(fd, &now) != 0 ||
+        (now.st_mode & 07777) != (old.st_mode & 07777)) {
+      throw systemFault(what + " the mode of", name, err);
+    }
   }
 }
 

@@ -23,9 +23,14 @@ void syncFile(int fd, const std::string& name);
 // at), so that a rename over it keeps the link.
 std::string resolvedPath(const std::string& name);
 // Gives the new file `fd` the owner, group and mode of `old` (the owner and group only where they
-// differ). Throws Fault: `what` ("cannot give the new file"), what it could not take, `name`.
+// differ). A file system that has no modes (fchmod failing with ENOSYS or EOPNOTSUPP) is let be
+// where the new file's mode is the old one's already. Throws Fault: `what` ("cannot give the new
+// file"), what it could not take, `name`.
 void takeModeAndOwner(int fd, const struct stat& old, const std::string& what,
                       const std::string& name);
+
+// True for the errno of an fchmod or fchown on a file system that keeps no modes or owners.
+bool modesUnsupported(int err);
 
 // The Fault of a read that found the file shorter than it was a moment before.
 Fault endedEarly(const std::string& name);

@@ -33,6 +33,8 @@ class TempFile {
   void commitAs(const std::string& target);
   // Removes the name now; the open file stays, and nothing of it can be left behind.
   void removeName();
+  // Forgets the name, which the caller has renamed to a file of its own.
+  void forget() { path_.clear(); }
 
  private:
   TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

@@ -2,7 +2,9 @@
 // past the rename, as after), nothing temporary stays, and the message names the file and the
 // reason. Then the failures that change what a rewrite does: no hard links, an append refused,
 // an owner that cannot be kept, a full disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +138,15 @@ TEST_F(RewriteFailureTest, AFileItsUserCouldNotAppendToIsNotReplaced) {
             "quill: cannot rewrite answer file \"A\": Permission denied (QXSTART could not append "
             "to it either); nothing was changed\n");
   EXPECT_EQ(readFile("A"), kOld);
+  // Was: the same words for every errno. Out of descriptors, or on a read-only file system, the
+  // probe says nothing of QXSTART.
+  for (const int err : {EMFILE, EROFS}) {
+    const InProcessResult other = runQuillWith({"edit", "F", "A", "1", "AGE=9"}, [&](auto& calls) {
+      calls.failAt(FileCall::Open, 1, err);
+    });
+    EXPECT_EQ(other.err, "quill: cannot rewrite answer file \"A\": " +
+                             std::string(std::strerror(err)) + "; nothing was changed\n");
+  }
   if (::geteuid() != 0) {
     // And for real, where permissions hold.
     ::chmod("A", 0444);
@@ -171,6 +182,51 @@ TEST_F(RewriteFailureTest, TheNewFileKeepsTheModeOwnerAndGroupOrTheRewriteIsRefu
   EXPECT_EQ(readFile("A"), edited);
 }
 
+TEST_F(RewriteFailureTest, AFileSystemWithoutModesTakesARewriteWhereTheModeIsTheOldOnesAlready) {
+  // Was: every rewrite refused there ("Function not implemented"), even where nothing differs.
+  // (A FAT or exFAT image through FUSE would show it for real; the seam gives its errno.)
+  for (const int err : {ENOSYS, EOPNOTSUPP}) {
+    SCOPED_TRACE(err);
+    writeFile("A", kOld);
+    ::chmod("A", 0600);  // the temporary's own mode
+    const InProcessResult same = runQuillWith({"edit", "F", "A", "1", "AGE=9"}, [&](auto& calls) {
+      calls.failAll(FileCall::Chmod, err);
+    });
+    EXPECT_EQ(same.status, 0) << same.err;
+    ::chmod("A", 0644);
+    const std::string edited = readFile("A");
+    const InProcessResult other = runQuillWith({"edit", "F", "A", "1", "AGE=10"}, [&](auto& calls) {
+      calls.failAll(FileCall::Chmod, err);
+    });
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(readFile("A"), edited);
+    const InProcessResult exported =
+        runQuillWith({"export", "F", "A", "-o", "out.csv"},
+                     [&](auto& calls) { calls.failAll(FileCall::Chmod, err); });
+    EXPECT_EQ(exported.status, 0) << exported.err;
+  }
+}
+
+TEST_F(RewriteFailureTest, ABackupNameHeldByAnotherUsersFileSaysWhoseAndTheWayRound) {
+  // Was: "cannot write the backup "A~": Operation not permitted", nothing more, for every rewrite
+  // in a folder that keeps others' files (/tmp) where another user put an A~.
+  writeFile("A~", "planted");
+  const bool chowned = ::geteuid() == 0 && ::lchown("A~", 54321, 54321) == 0;
+  // The first rename of an edit is the backup's.
+  const InProcessResult r = runQuillWith({"edit", "F", "A", "1", "AGE=9"}, [](auto& calls) {
+    calls.failAt(FileCall::Rename, 1, EPERM);
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string("quill: cannot write the backup \"A~\": Operation not permitted") +
+                       (chowned ? " (a file of user 54321 has that name)" : "") +
+                       "; without a backup (--no-backup) the rewrite can be made; nothing was "
+                       "changed\n");
+  EXPECT_EQ(readFile("A"), kOld);
+  EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
+  EXPECT_EQ(runQuill({"edit", "F", "A", "1", "AGE=9", "--no-backup"}).status, 0);
+  EXPECT_EQ(readFile("A~"), "planted");
+}
+
 TEST_F(RewriteFailureTest, AFullDiskSaysTheAnswerFileWasKept) {
   const InProcessResult r = runQuillWith({"edit", "F", "A", "1", "AGE=9"}, [](auto& calls) {
     calls.failAll(FileCall::Write, ENOSPC);
@@ -196,6 +252,20 @@ TEST_F(RewriteFailureTest, AnExportWhoseModeCannotBeSetWritesNothing) {
   EXPECT_EQ(r.err, "quill: cannot set the mode of \"out.csv\": Input/output error\n");
   EXPECT_FALSE(std::filesystem::exists("out.csv"));
   EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
+}
+
+TEST_F(RewriteFailureTest, AnExportRemovesWhatAStoppedExportToItsNameLeftButNotOneUnderWay) {
+  // Was: a killed export -o left ".out.csv.quill-output-*" every time, which nothing removed.
+  writeFile(".out.csv.quill-output-Ab12Cd", "partial");
+  writeFile(".out.csv.quill-output-Xy34Zw", "being written");
+  const int held = ::open(".out.csv.quill-output-Xy34Zw", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  writeFile(".other.csv.quill-output-Ab12Cd", "another output's");
+  EXPECT_EQ(runQuill({"export", "F", "A", "-o", "out.csv"}).status, 0);
+  ::close(held);
+  EXPECT_FALSE(std::filesystem::exists(".out.csv.quill-output-Ab12Cd"));
+  EXPECT_EQ(readFile(".out.csv.quill-output-Xy34Zw"), "being written");
+  EXPECT_EQ(readFile(".other.csv.quill-output-Ab12Cd"), "another output's");
 }
 
 }  // namespace

@@ -63,6 +63,24 @@ TEST_F(FilesLeftTest, CheckListsAStoppedRewritesTemporariesAndTheNextRewriteRemo
   EXPECT_EQ(runQuill({"check", "F", "A"}).status, 0);
 }
 
+TEST_F(FilesLeftTest, CheckPromisesNoRemovalTheNextRewriteCannotMake) {
+  // Was: "the next edit, remove or import of this answer file removes it" of every temporary,
+  // one planted by another user in /tmp too.
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root may remove any file: a folder that stops the removal needs another user";
+  }
+  fs::create_directory("data");
+  writeFile("data/A", kRex);
+  writeFile("data/.A.quill-new-Ab12Cd", "planted");
+  fs::permissions("data", fs::perms::owner_read | fs::perms::owner_exec);
+  const QuillResult check = runQuill({"check", "F", "data/A"});
+  fs::permissions("data", fs::perms::owner_all);
+  EXPECT_EQ(check.out,
+            "data/A: the temporary file \".A.quill-new-Ab12Cd\" was left by a quill that was "
+            "stopped, or put there; the next edit, remove or import of this answer file cannot "
+            "remove it (a file in a folder this user cannot write to)\n");
+}
+
 TEST_F(FilesLeftTest, AFieldFileNamedAsATemporaryIsNotRemoved) {
   writeFile("A", kRex);
   writeFile(".A.quill-new-FIELDS", fieldFileOf(kNames));
