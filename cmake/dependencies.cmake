@@ -8,43 +8,20 @@ if(NOT CLI11_INCLUDE)
 endif()
 
 # RE2: quill's --regex patterns, matched in time linear in the answer whatever the pattern.
-# The static library where there is one, so that quill needs no more than libc to run. Newer RE2
-# (Debian 13 on) stands on Abseil: its pkg-config file names the libraries it needs, each taken
-# in its static form too.
+# The shared library, as Debian links a library of another package: its security updates then
+# reach quill, and the package depends on it through its shlibs. Found directly, the header and
+# the library once each and kept in the cache: its pkg-config file (Debian 13 on) names a dozen
+# of Abseil's, each a slow lookup, that the shared library already brings.
 find_path(RE2_INCLUDE re2/re2.h)
-find_library(RE2_LIBRARY NAMES libre2.a re2)
-if(NOT RE2_INCLUDE OR NOT RE2_LIBRARY)
-  message(FATAL_ERROR "RE2 (re2/re2.h, libre2) not found: quill find --regex matches patterns "
+find_library(RE2_SHARED_LIBRARY NAMES libre2.so)
+if(NOT RE2_INCLUDE OR NOT RE2_SHARED_LIBRARY)
+  message(FATAL_ERROR "RE2 (re2/re2.h, libre2.so) not found: quill find --regex matches patterns "
                       "with it: install libre2-dev (apt-get install libre2-dev, or "
                       "tools/install-deps run)")
 endif()
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(RE2_PC QUIET re2)
-endif()
-set(QUILL_RE2_LIBRARIES)
-if(RE2_PC_FOUND)
-  foreach(lib IN LISTS RE2_PC_STATIC_LIBRARIES)
-    if(lib STREQUAL "pthread" OR lib STREQUAL "m" OR lib STREQUAL "rt")
-      continue()
-    endif()
-    find_library(QUILL_RE2_PART_${lib} NAMES lib${lib}.a ${lib}
-                 HINTS ${RE2_PC_STATIC_LIBRARY_DIRS})
-    if(QUILL_RE2_PART_${lib})
-      list(APPEND QUILL_RE2_LIBRARIES ${QUILL_RE2_PART_${lib}})
-    else()
-      # One of the compiler's own (atomic): the linker knows where.
-      list(APPEND QUILL_RE2_LIBRARIES ${lib})
-    endif()
-  endforeach()
-  # Static archives that use each other: the list twice, so that every one is found after
-  # the ones that need it.
-  set(QUILL_RE2_LIBRARIES ${QUILL_RE2_LIBRARIES} ${QUILL_RE2_LIBRARIES} Threads::Threads)
-else()
-  set(QUILL_RE2_LIBRARIES ${RE2_LIBRARY} Threads::Threads)
-endif()
+set(QUILL_RE2_LIBRARIES ${RE2_SHARED_LIBRARY} Threads::Threads)
 
 # The tests: AUTO builds them when GoogleTest and libtinfo (against which the device's own
 # terminfo reader is checked) are there; ON insists on both, and on tmux for the end-to-end tests
