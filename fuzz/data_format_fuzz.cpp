@@ -20,9 +20,11 @@
 
 namespace {
 
-// The bytes of one read of each reader; a filler puts the fuzzed bytes across one of these edges.
-constexpr std::size_t kItemStreamChunk = 64 * 1024;
-constexpr std::size_t kLineReaderChunk = 256 * 1024;
+// The bytes of one read of each reader here; a filler puts the fuzzed bytes across one of these
+// edges. A 32nd of the programs' own (64 KiB and 256 KiB), so that a filler is a few hundred
+// records rather than twelve thousand, and an item longer than one read is within reach.
+constexpr std::size_t kItemStreamChunk = 2 * 1024;
+constexpr std::size_t kLineReaderChunk = 8 * 1024;
 
 [[noreturn]] void fail(const char* what) { quill::fuzz::fail("data format fuzz", what); }
 
@@ -114,7 +116,7 @@ bool passes(const ModelLine& line, const quill::LinePass& rule) {
 // The item stream, `count` items a read, against the model.
 void checkItemStream(const std::vector<std::string_view>& expected, bool pendingLast, int count) {
   scratch().rewind();
-  quill::ItemStream stream(scratch().fd(), "answer file", "fuzz");
+  quill::ItemStream stream(scratch().fd(), "answer file", "fuzz", kItemStreamChunk);
   std::vector<std::string> items(static_cast<std::size_t>(count));
   std::size_t next = 0;
   for (;;) {
@@ -142,7 +144,7 @@ void checkItemStream(const std::vector<std::string_view>& expected, bool pending
 void checkLineReader(const std::vector<ModelLine>& expected, int want, std::size_t maxItem,
                      bool skip, const quill::LinePass& rule) {
   scratch().rewind();
-  quill::RecordLines lines(scratch().fd(), "fuzz", want, maxItem);
+  quill::RecordLines lines(scratch().fd(), "fuzz", want, maxItem, kLineReaderChunk);
   quill::RecordLine line;
   std::size_t next = 0;  // the model's line the reader gives next, unless it goes over it
   for (;;) {

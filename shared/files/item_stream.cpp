@@ -11,9 +11,6 @@
 namespace quill {
 namespace {
 
-// The bytes of one read; an item longer than this is gathered across reads.
-constexpr std::size_t kChunk = 64 * 1024;
-
 // Makes `item` hold the n bytes at p; at least 15 bytes can be read from p. A short item is
 // copied as 15 bytes and cut to its length: a copy of fixed length, with no branch on the length,
 // into the string's own storage (which holds 15 bytes without a heap block).
@@ -30,8 +27,8 @@ inline void setItem(std::string& item, const char* p, std::size_t n) {
 
 }  // namespace
 
-ItemStream::ItemStream(int fd, std::string_view role, const std::string& name)
-    : role_(role), name_(name), scanner_(fd, "cannot read " + role_, name, kChunk) {}
+ItemStream::ItemStream(int fd, std::string_view role, const std::string& name, std::size_t chunk)
+    : role_(role), name_(name), scanner_(fd, "cannot read " + role_, name, chunk) {}
 
 void ItemStream::readInto(std::string* items, int count) {
   int i = takeWhole(items, count);

@@ -20,10 +20,16 @@
 
 namespace quill {
 
+// The bytes of one read; an item longer than this is gathered across reads.
+inline constexpr std::size_t kItemStreamChunk = 64 * 1024;
+
 class ItemStream {
  public:
-  // Reads the open descriptor `fd` (not closed here); `role` and `name` name the file in faults.
-  ItemStream(int fd, std::string_view role, const std::string& name);
+  // Reads the open descriptor `fd` (not closed here), `chunk` bytes a read (a fuzz target asks
+  // for fewer, to reach the buffer's edge in a small file); `role` and `name` name the file in
+  // faults.
+  ItemStream(int fd, std::string_view role, const std::string& name,
+             std::size_t chunk = kItemStreamChunk);
 
   // Reads `count` items into items[0] to items[count - 1], reusing their storage. Throws Fault
   // when the file ends first; the items read before stay filled.

@@ -9,15 +9,14 @@
 namespace quill {
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
-
 // The most calls of pass left out after one that went over no line.
 constexpr int kPassWaitMost = 63;
 
 }  // namespace
 
-RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem)
-    : scanner_(fd, "cannot read", std::move(name), kChunk),
+RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem,
+                         std::size_t chunk)
+    : scanner_(fd, "cannot read", std::move(name), chunk),
       hold_(itemsWanted > 0),
       want_(std::min(itemsWanted, kFieldCount)),
       maxItem_(maxItem) {}

@@ -38,13 +38,18 @@ struct RecordLine {
   bool isRecord() const { return held && itemCount == kFieldCount; }
 };
 
+// The bytes of one read while no longer line is held.
+inline constexpr std::size_t kRecordLinesChunk = 256 * 1024;
+
 class RecordLines {
  public:
   // Reads the open descriptor `fd` (not closed here) from its current offset. With `itemsWanted`
   // above 0, lines of at most ten items within `maxItem` bytes each are kept whole and their
   // first `itemsWanted` items are split out; with 0 no line is kept (the counts, ends and
-  // overlong items are still found). Throws Fault on a failed read, naming `name`.
-  RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem);
+  // overlong items are still found). Reads `chunk` bytes at a time (a fuzz target asks for fewer,
+  // to reach the buffer's edge in a small file). Throws Fault on a failed read, naming `name`.
+  RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem,
+              std::size_t chunk = kRecordLinesChunk);
   RecordLines(const RecordLines&) = delete;
   RecordLines& operator=(const RecordLines&) = delete;
 
