@@ -15,8 +15,8 @@ PACKAGE_BUILD ?= build-package
 CMAKE ?= cmake
 DEPS = tools/install-deps
 
-.PHONY: all build run test test-normal test-asan test-others test-clang test-release bench fuzz \
-  package package-check clean
+.PHONY: all build run test test-normal test-asan test-others test-clang test-release release-check \
+  bench fuzz package package-check clean
 
 all: build
 
@@ -66,11 +66,21 @@ test-clang:
 
 # `make test-release RELEASE=trixie`: the README's steps (tools/install-deps, make test) in a
 # fresh minimal root of that Debian release, made with debootstrap from this machine's mirror.
-# Needs root. CI runs it for the stable release after `make test`.
+# Needs root. RELEASE_TARGET=release-check runs only that target there, as CI does for the
+# stable release (.ci/run).
 RELEASE ?= trixie
+RELEASE_TARGET ?= test
 test-release:
 	@$(DEPS) release
-	tools/test-release $(RELEASE)
+	tools/test-release $(RELEASE) $(RELEASE_TARGET)
+
+# What another Debian release can break that `make test` on this one has already shown for the
+# code: its compiler with warnings as errors, every test on its libraries, and the package
+# checked with its lintian. The sanitizer and clang builds are not repeated.
+release-check:
+	@$(DEPS) release-check
+	@$(MAKE) --no-print-directory test-normal
+	@$(MAKE) --no-print-directory package-check
 
 # `make fuzz`: the libFuzzer targets, built with clang under ASan and UBSan, each run for
 # FUZZ_SECONDS on its committed corpus. New inputs go to a work folder in the build tree, and so
