@@ -1,6 +1,7 @@
 # Quillorant: `make run` builds the programs and starts QX2 in demo/; `make test` builds and runs
 # every test, then the unit and dialogue tests once more under AddressSanitizer and UBSan, and
 # where clang++ and lintian are installed the clang build and the package check.
+# `make release-check` is what CI runs in a root of another Debian release (tools/test-release).
 # `make bench` measures what the programs cost; `make package` builds a Debian package and
 # `make package-check` checks it (lintian) and the manual pages (mandoc). Each first installs
 # the Debian packages it needs that are missing (tools/install-deps).
