@@ -93,6 +93,7 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   if (sorting) {
     sorter.emplace(sortFields, sortMemoryBound(), answerFile);
     if (target.limit >= 0) sorter->limitTo(target.limit);
+    sorter->expectBytes(fileSize(fd));
   }
   const long long scanLimit = sorting || options.count ? -1 : target.limit;
   long long matches = 0;

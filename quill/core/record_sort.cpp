@@ -201,17 +201,20 @@ void mergeRuns(std::vector<RunReader>& runs, const std::vector<SortField>& field
   }
 }
 
-// Sorts `entries` with `less`, in parallel where there are many.
-template <typename Less>
-void sortInParallel(std::vector<RecordSorter::Entry>& entries, const Less& less) {
+// Sorts `entries` with `less` in parts, in parallel where there are many, and calls `each` with
+// every entry in order, the sorted parts merged as they go (no second copy of the entries).
+template <typename Less, typename Each>
+void sortAndVisit(std::vector<RecordSorter::Entry>& entries, const Less& less, const Each& each) {
+  using Iterator = std::vector<RecordSorter::Entry>::iterator;
   const std::size_t n = entries.size();
   const std::size_t threads = std::min<std::size_t>(8, std::thread::hardware_concurrency());
   if (n < kParallelFrom || threads < 2) {
     std::sort(entries.begin(), entries.end(), less);
+    for (const RecordSorter::Entry& e : entries) each(e);
     return;
   }
   const auto at = [&](std::size_t part) {
-    return entries.begin() + static_cast<std::ptrdiff_t>(n * std::min(part, threads) / threads);
+    return entries.begin() + static_cast<std::ptrdiff_t>(n * part / threads);
   };
   {
     std::vector<std::jthread> sorting;
@@ -219,11 +222,21 @@ void sortInParallel(std::vector<RecordSorter::Entry>& entries, const Less& less)
       sorting.emplace_back([&, i] { std::sort(at(i), at(i + 1), less); });
     }
   }
-  for (std::size_t width = 1; width < threads; width *= 2) {
-    std::vector<std::jthread> merging;
-    for (std::size_t i = 0; i + width < threads; i += 2 * width) {
-      merging.emplace_back(
-          [&, i, width] { std::inplace_merge(at(i), at(i + width), at(i + 2 * width), less); });
+  // The parts' next entries in a heap, the first in order on top.
+  std::vector<std::pair<Iterator, Iterator>> heads;
+  for (std::size_t i = 0; i < threads; ++i) {
+    if (at(i) != at(i + 1)) heads.emplace_back(at(i), at(i + 1));
+  }
+  const auto later = [&](const auto& a, const auto& b) { return less(*b.first, *a.first); };
+  std::make_heap(heads.begin(), heads.end(), later);
+  while (!heads.empty()) {
+    std::pop_heap(heads.begin(), heads.end(), later);
+    auto& head = heads.back();
+    each(*head.first);
+    if (++head.first == head.second) {
+      heads.pop_back();
+    } else {
+      std::push_heap(heads.begin(), heads.end(), later);
     }
   }
 }
@@ -372,22 +385,30 @@ void RecordSorter::compactKeys() {
   keys_ = std::move(kept);
 }
 
-void RecordSorter::sortEntries() {
+void RecordSorter::expectBytes(long long bytes) {
+  // Reserved, not touched: pages are taken as records come, and nothing is copied as they grow.
+  // A record line has at least 11 bytes; its key at most its answers and five bytes a field.
+  const auto size = static_cast<std::size_t>(std::max(0LL, bytes));
+  entries_.reserve(std::min(bound_ / 4 / sizeof(Entry), size / 11 + 1));
+  keys_.reserve(std::min(bound_ / 2, size + size / 11 * 5 * fields_.size() + 64));
+}
+
+void RecordSorter::visitSorted(const std::function<void(const Entry&)>& each) {
   const char* keys = keys_.data();
-  sortInParallel(entries_,
-                 [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); });
+  sortAndVisit(
+      entries_, [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); },
+      each);
 }
 
 void RecordSorter::spill() {
   heap_ = false;
   if (entries_.empty()) return;
-  sortEntries();
   RunWriter run(runs_, std::max<std::size_t>(4096, std::min(bound_ / 8, std::size_t{1} << 20)));
   const char* keys = keys_.data();
-  for (const Entry& e : entries_) {
+  visitSorted([&](const Entry& e) {
     const char* key = keys + e.keyAt;
     run.write(e.record, std::string_view(key, keyLength(key, fields_.size())));
-  }
+  });
   run.endRun();
   entries_.clear();
   keys_.clear();
@@ -395,8 +416,7 @@ void RecordSorter::spill() {
 
 void RecordSorter::forEach(const std::function<void(const SortedRecord&)>& each) {
   if (runs_.runs().empty()) {
-    sortEntries();
-    for (const Entry& e : entries_) each(e.record);
+    visitSorted([&](const Entry& e) { each(e.record); });
     return;
   }
   spill();

@@ -12,8 +12,8 @@
 
 #include "core/condition.h"
 #include "core/sort_order.h"
-#include "files/record_fetch.h"
 #include "core/sort_runs.h"
+#include "files/record_fetch.h"
 
 namespace quill::cli {
 
@@ -32,6 +32,9 @@ class RecordSorter {
 
   // Keeps only the first `n` records of the order (n >= 0). Before add().
   void limitTo(long long n);
+  // Says the records come from a file of `bytes`, so that room for them is reserved (within the
+  // bound, not touched) once rather than grown. Before add().
+  void expectBytes(long long bytes);
   // Adds a record found at `record` with these answers. Throws Failure for a sort answer longer
   // than a sixteenth of the bound, Fault when a run cannot be written.
   void add(const SortedRecord& record, const Answers& answers);
@@ -55,7 +58,8 @@ class RecordSorter {
   void appendKey(const Answers& answers);
   // The keys of the entries kept, and nothing else, in keys_.
   void compactKeys();
-  void sortEntries();
+  // Sorts the entries and calls `each` with every one in order.
+  void visitSorted(const std::function<void(const Entry&)>& each);
 
   std::vector<SortField> fields_;
   std::size_t bound_;

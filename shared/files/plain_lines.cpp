@@ -125,13 +125,21 @@ template <Look kLook, bool kCrlf>
   return {static_cast<std::size_t>(line - data), lines};
 }
 
+// The case-blind look, apart from the others so that it changes nothing of their code.
+template <bool kCrlf>
+[[gnu::noinline]] ItemScanner::Skipped skipBlind(const char* data, std::size_t from,
+                                                 std::size_t end, const LinePass& rule,
+                                                 ScanKind kind) {
+  return skipLines<Look::Blind, kCrlf>(data, from, end, rule, kind);
+}
+
 template <bool kCrlf>
 [[gnu::always_inline]] inline ItemScanner::Skipped skipLooking(const char* data, std::size_t from,
                                                                std::size_t end,
                                                                const LinePass& rule,
                                                                ScanKind kind) {
   if (rule.blind && rule.value.size() >= 2) {
-    return skipLines<Look::Blind, kCrlf>(data, from, end, rule, kind);
+    return skipBlind<kCrlf>(data, from, end, rule, kind);
   }
   if (rule.field < 0 || rule.field >= kFieldCount) {
     return skipLines<Look::None, kCrlf>(data, from, end, rule, kind);
