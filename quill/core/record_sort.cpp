@@ -61,11 +61,20 @@ std::uint64_t sortPrefix(std::string_view answer, bool number, bool descending) 
   std::uint64_t prefix = 0;
   if (number) {
     const Decimal d = *readDecimal(answer);
-    std::string text = d.negative ? "-" : "";
-    text += d.whole.empty() ? "0" : std::string(d.whole);
-    text += ".";
-    text += d.fraction;
-    double value = std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    if (d.fraction.empty() && d.whole.size() <= 15) {
+      // A whole number of up to 15 digits is exactly a double.
+      std::uint64_t whole = 0;
+      for (const char c : d.whole) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      value = static_cast<double>(whole);
+      if (d.negative) value = -value;
+    } else {
+      std::string text = d.negative ? "-" : "";
+      text += d.whole.empty() ? "0" : std::string(d.whole);
+      text += ".";
+      text += d.fraction;
+      value = std::strtod(text.c_str(), nullptr);
+    }
     if (value == 0) value = 0;  // -0 sorts with 0
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
