@@ -1,10 +1,13 @@
 // What every subcommand's declaration shares.
 #include "commands/command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
+
+#include "core/fields.h"
 
 namespace quill::cli {
 
@@ -53,6 +56,23 @@ void addOrderOptions(CLI::App* sub, QueryOptions& query) {
 void addRewriteFlags(CLI::App* sub, RewriteOptions& options) {
   sub->add_flag("-n,--dry-run", options.dryRun, "Print the records instead; write nothing");
   sub->add_flag("--no-backup", options.noBackup, "Keep no copy of the old file as ANSWERFILE~");
+}
+
+void splitFieldsAndConditions(const FieldNames& names, const std::vector<std::string>& words,
+                              const std::string& command, std::vector<int>& fields,
+                              std::vector<std::string>& conditions) {
+  for (const std::string& word : words) {
+    // A field is named bare; a condition has an operator.
+    if (!conditions.empty() || word.find_first_of("=!~^<>") != std::string::npos) {
+      conditions.push_back(word);
+      continue;
+    }
+    const int field = resolveField(names, word);
+    if (std::find(fields.begin(), fields.end(), field) != fields.end()) {
+      throw Failure(command + " names field " + std::to_string(field + 1) + " twice");
+    }
+    fields.push_back(field);
+  }
 }
 
 const CLI::Validator& countingNumber() {

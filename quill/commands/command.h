@@ -58,6 +58,12 @@ CLI::Option* addWhereOption(CLI::App* sub, QueryOptions& query, const char* desc
 void addOrderOptions(CLI::App* sub, QueryOptions& query);
 // The rewrites' -n/--dry-run and --no-backup.
 void addRewriteFlags(CLI::App* sub, RewriteOptions& options);
+// The arguments after the files of tally and stats: the fields, each named bare (a number or a
+// name) and at most once, into `fields`; from the first argument with an operator on, the
+// conditions, into `conditions`. `command` names the subcommand in the messages. Throws Failure.
+void splitFieldsAndConditions(const FieldNames& names, const std::vector<std::string>& words,
+                              const std::string& command, std::vector<int>& fields,
+                              std::vector<std::string>& conditions);
 // A whole number from 1 up (a line number, a limit).
 const CLI::Validator& countingNumber();
 

@@ -30,16 +30,6 @@ struct StatsOptions {
 const std::vector<std::string> kFigures = {"COUNT", "EMPTY", "NOT_NUMBERS", "MIN", "MAX",
                                            "SUM",   "MEAN",  "MEDIAN",      "Q1",  "Q3"};
 
-bool isCondition(const std::string& word) {
-  return word.find_first_of("=!~^<>") != std::string::npos;
-}
-
-std::string headingOf(const FieldNames& names, int field) {
-  const std::string& name = names[static_cast<std::size_t>(field)];
-  if (name.empty()) return "FIELD " + std::to_string(field + 1);
-  return shownAnswer(name, kWidestAnswer);
-}
-
 // The ten figures of a field as text; an absent one empty.
 std::vector<std::string> figuresOf(const FieldFigures& f) {
   const auto text = [](const std::optional<ExactDecimal>& d) { return d ? d->text() : ""; };
@@ -66,13 +56,16 @@ void writeTable(std::string& out, const FieldNames& names, const StatsRequest& r
   const bool by = request.by >= 0;
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> heading = {"FIELD"};
-  if (by) heading.push_back(headingOf(names, request.by));
+  if (by)
+    heading.push_back(
+        fieldHeading(names[static_cast<std::size_t>(request.by)], request.by, kWidestAnswer));
   for (const std::string& f : kFigures) heading.push_back(f == "NOT_NUMBERS" ? "NOT NUMBERS" : f);
   table.push_back(heading);
   const std::size_t first = by ? 2 : 1;  // the first figure's column
   for (std::size_t k = 0; k < request.fields.size(); ++k) {
     for (const StatsGroup& g : stats.groups) {
-      std::vector<std::string> row = {headingOf(names, request.fields[k])};
+      std::vector<std::string> row = {fieldHeading(
+          names[static_cast<std::size_t>(request.fields[k])], request.fields[k], kWidestAnswer)};
       if (by) row.push_back(shownAnswer(g.answer, kWidestAnswer));
       const FieldFigures& f = g.fields[k];
       std::vector<std::string> figures = figuresOf(f);
@@ -134,17 +127,7 @@ int runStats(const StatsOptions& options) {
   Database db = openDatabase(options.files.fieldFile, options.files.answerFile);
   StatsRequest request;
   QueryOptions query = options.query;
-  for (const std::string& word : options.words) {
-    if (isCondition(word) || !query.conditions.empty()) {
-      query.conditions.push_back(word);
-      continue;
-    }
-    const int field = resolveField(db.names, word);
-    if (std::find(request.fields.begin(), request.fields.end(), field) != request.fields.end()) {
-      throw Failure("stats names field " + std::to_string(field + 1) + " twice");
-    }
-    request.fields.push_back(field);
-  }
+  splitFieldsAndConditions(db.names, options.words, "stats", request.fields, query.conditions);
   if (request.fields.empty()) throw Failure("stats needs a FIELD whose answers to sum up");
   if (!options.by.empty()) request.by = resolveField(db.names, options.by);
   const Matcher matcher(db.names, query.conditions, query.any, query.regex, "the value to find");
@@ -168,8 +151,8 @@ int runStats(const StatsOptions& options) {
 
 Command addStats(CLI::App& app) {
   auto options = std::make_shared<StatsOptions>();
-  CLI::App* sub = addSubcommand(
-      app, "stats", "Sum, mean, median, quartiles and more of fields", options->common);
+  CLI::App* sub = addSubcommand(app, "stats", "Sum, mean, median, quartiles and more of fields",
+                                options->common);
   addDatabaseArguments(sub, options->files);
   sub->add_option("FIELD", options->words, "FIELD... then CONDITIONs, as in find")
       ->type_name("FIELD")

@@ -29,17 +29,6 @@ struct TallyOptions {
   long long limit = -1;
 };
 
-// A field is named bare, a condition has an operator.
-bool isCondition(const std::string& word) {
-  return word.find_first_of("=!~^<>") != std::string::npos;
-}
-
-std::string headingOf(const FieldNames& names, int field) {
-  const std::string& name = names[static_cast<std::size_t>(field)];
-  if (name.empty()) return "FIELD " + std::to_string(field + 1);
-  return shownAnswer(name, kWidestAnswer);
-}
-
 std::string othersLabel(std::size_t n) {
   return "(" + std::to_string(n) + (n == 1 ? " other)" : " others)");
 }
@@ -191,17 +180,7 @@ int runTally(const TallyOptions& options) {
   Database db = openDatabase(options.files.fieldFile, options.files.answerFile);
   TallyRequest request;
   QueryOptions query = options.query;
-  for (const std::string& word : options.words) {
-    if (isCondition(word) || !query.conditions.empty()) {
-      query.conditions.push_back(word);
-      continue;
-    }
-    const int field = resolveField(db.names, word);
-    if (std::find(request.fields.begin(), request.fields.end(), field) != request.fields.end()) {
-      throw Failure("tally names field " + std::to_string(field + 1) + " twice");
-    }
-    request.fields.push_back(field);
-  }
+  splitFieldsAndConditions(db.names, options.words, "tally", request.fields, query.conditions);
   if (request.fields.empty()) throw Failure("tally needs the FIELD whose answers to count");
   if (request.fields.size() > 2) {
     throw Failure("tally counts one field, or two as a cross table, not " +
@@ -218,10 +197,16 @@ int runTally(const TallyOptions& options) {
   if (format != Format::Report) {
     writeRows(out, format, db, request.fields, tally, options.limit);
   } else if (request.fields.size() == 1) {
-    writeList(out.buffer(), headingOf(db.names, request.fields[0]), tally, options.limit);
+    writeList(out.buffer(),
+              fieldHeading(db.names[static_cast<std::size_t>(request.fields[0])], request.fields[0],
+                           kWidestAnswer),
+              tally, options.limit);
   } else {
-    const std::string heading =
-        headingOf(db.names, request.fields[0]) + " \\ " + headingOf(db.names, request.fields[1]);
+    const std::string heading = fieldHeading(db.names[static_cast<std::size_t>(request.fields[0])],
+                                             request.fields[0], kWidestAnswer) +
+                                " \\ " +
+                                fieldHeading(db.names[static_cast<std::size_t>(request.fields[1])],
+                                             request.fields[1], kWidestAnswer);
     writeCross(out.buffer(), heading, tally, request.byAnswer, options.limit);
   }
   out.commit();
@@ -235,8 +220,7 @@ Command addTally(CLI::App& app) {
   CLI::App* sub = addSubcommand(
       app, "tally", "Count the records of each answer of one field or two", options->common);
   addDatabaseArguments(sub, options->files);
-  sub->add_option("FIELD", options->words,
-                  "FIELD [FIELD] (two: a cross table), then CONDITIONs")
+  sub->add_option("FIELD", options->words, "FIELD [FIELD] (two: a cross table), then CONDITIONs")
       ->type_name("FIELD")
       ->required();
   addConditionFlags(sub, options->query);

@@ -16,6 +16,11 @@ std::string shownAnswer(std::string_view answer, std::size_t most) {
   return cp437::toDisplay(answer.substr(0, most > 0 ? most - 1 : 0)) + "\u2026";
 }
 
+std::string fieldHeading(const std::string& name, int field, std::size_t most) {
+  if (name.empty()) return "FIELD " + std::to_string(field + 1);
+  return shownAnswer(name, most);
+}
+
 std::size_t columnsOf(std::string_view utf8) {
   std::size_t columns = 0;
   for (const char c : utf8) {

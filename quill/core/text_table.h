@@ -11,6 +11,10 @@ namespace quill::cli {
 // `most` columns. Each byte is one column.
 std::string shownAnswer(std::string_view answer, std::size_t most);
 
+// A field's name as a column's heading shows it: "FIELD n" for an empty one, else as
+// shownAnswer shows an answer.
+std::string fieldHeading(const std::string& name, int field, std::size_t most);
+
 // The columns a text shown by shownAnswer (UTF-8, one column per character) takes.
 std::size_t columnsOf(std::string_view utf8);
 

@@ -199,6 +199,12 @@ TEST_F(TallyTest, LongFormReadsBackThroughImportAndAsJson) {
   EXPECT_EQ(tsv.out, "TOWN\tCOUNT\nBATH\t4\nLEEDS\t5\nYORK\t3\n");
 }
 
+TEST_F(TallyTest, NoRecordCountedIsStatusOneAndATotalOfNone) {
+  const QuillResult r = runQuill({"tally", "F", "A", "KIND", "TOWN=PARIS"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "KIND   COUNT   SHARE\nTOTAL      0    0.0%\n");
+}
+
 TEST_F(TallyTest, BadInputIsRefusedWithNothingOnStandardOutput) {
   writeFile("NOT", "a,b\r\n");
   const std::vector<std::vector<std::string>> cases = {
