@@ -84,7 +84,7 @@ long long checkFieldFile(OpenFile& file, const std::string& name, Output& out) {
 
 // The temporaries a stopped rewrite left beside the answer file.
 void temporaryProblems(Problems& problems, const std::string& name) {
-  for (const std::string& path : temporariesBeside(resolvedPath(name))) {
+  for (const std::string& path : temporariesBeside(filePathOf(name))) {
     const std::string stops = whyNotRemovable(path);
     if (stops.empty()) {
       problems.add("the temporary file " + quotedName(baseName(path)) +

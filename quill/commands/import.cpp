@@ -439,7 +439,7 @@ int runImport(const ImportOptions& options) {
     }
   };
   TempFile scratch;
-  unchangedOnFault([&] { scratch = TempFile::beside(resolvedPath(answerFile), kImportPurpose); });
+  unchangedOnFault([&] { scratch = TempFile::beside(filePathOf(answerFile), kImportPurpose); });
   scratch.removeName();
 
   RowReader reader(format, input.fd(), input.name(), read);

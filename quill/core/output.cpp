@@ -26,7 +26,17 @@ Output::Output(const std::string& name) {
     if (!device_) throw systemFault("cannot open", name, errno);
     return;
   }
-  name_ = resolvedPath(name);
+  // The file the name stands for, the kernel following any link, as an open would (and as
+  // fs.protected_symlinks lets it). A link that names a missing file gets that file made, the
+  // same way; it goes again unless the output is put in place.
+  name_ = filePathOf(name);
+  if (name_ == name && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    const OwnedFd made(openForWriting(
+        name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | kOpenBaseFlags, 0666));
+    if (!made) throw systemFault("cannot open", name, errno);
+    name_ = openFilePath(made.get(), name);
+    made_ = name_;
+  }
   // What a stopped export to this name left: no export holds it locked.
   for (const std::string& stale : staleOutputsBeside(name_)) ::unlink(stale.c_str());
   temporary_ = TempFile::beside(name_, kOutputPurpose);
@@ -58,6 +68,16 @@ void Output::commit() {
   if (temporary_.path().empty()) return;
   syncFile(temporary_.fd(), name_);
   temporary_.commitAs(name_);
+  made_.clear();
+}
+
+Output::~Output() {
+  // The file made for a link that named a missing one, still empty: the output was not put there.
+  struct stat st {};
+  if (!made_.empty() && ::lstat(made_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size == 0) {
+    ::unlink(made_.c_str());
+  }
 }
 
 }  // namespace quill::cli

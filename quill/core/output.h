@@ -14,6 +14,7 @@ class Output {
  public:
   // `name` empty or "-" is standard output. Throws Fault when the file cannot be made.
   explicit Output(const std::string& name);
+  ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   // Without commit, a temporary is removed and the file of that name stays as it was.
@@ -33,6 +34,7 @@ class Output {
   std::string name_;    // empty for standard output
   TempFile temporary_;  // the file written, for a regular file
   OwnedFd device_;      // a pipe or a device named
+  std::string made_;    // the file made where a link named a missing one, until the commit
   std::string buffer_;
 };
 

@@ -54,7 +54,7 @@ Fault unchanged(const std::exception& fault) {
 
 AnswerRewrite::AnswerRewrite(const std::string& name, bool create, const FieldFileOf& field,
                              std::chrono::milliseconds patience)
-    : name_(name), path_(resolvedPath(name)) {
+    : name_(name) {
   try {
     openLocked(create, patience);
     if (field.fd >= 0) requireTwoFiles(field.fd, oldFile(), field.name, name_);
@@ -76,19 +76,21 @@ AnswerRewrite::AnswerRewrite(const std::string& name, bool create, const FieldFi
 void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    // A missing file is made as QXSTART's first append would make it (beside the link that
-    // names it, the target of the link).
+    // A missing file is made as QXSTART's first append would make it: through the name as
+    // given, the kernel following a link (a dangling one makes its target) where it may.
     struct stat st {};
-    if (create && ::stat(path_.c_str(), &st) != 0 && errno == ENOENT) {
+    if (create && ::stat(name_.c_str(), &st) != 0 && errno == ENOENT) {
       created_ = true;
       try {
-        OpenFile made(Mode::Append, path_, "answer file");
+        OpenFile made(Mode::Append, name_, "answer file");
+        path_ = openFilePath(made.descriptor(), name_);
       } catch (...) {
+        path_ = filePathOf(name_);
         removeIfMadeEmpty();
         throw;
       }
     }
-    auto file = std::make_unique<OpenFile>(Mode::Input, path_, "answer file");
+    auto file = std::make_unique<OpenFile>(Mode::Input, name_, "answer file");
     const int fd = file->descriptor();
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
@@ -101,7 +103,9 @@ void AnswerRewrite::openLocked(bool create, std::chrono::milliseconds patience) 
       std::this_thread::sleep_for(kLockRetry);
     }
     // A rewrite that held the lock before may have renamed a new file over this one.
-    if (sameFile(fd, path_)) {
+    if (sameFile(fd, name_)) {
+      // The file itself, where the new one is renamed to (beside it, not beside a link).
+      path_ = openFilePath(fd, name_);
       oldFile_ = std::move(file);
       return;
     }
@@ -156,7 +160,8 @@ void AnswerRewrite::removeIfMadeEmpty() const noexcept {
   // Without the lock: a QXSTART that opened the empty file meanwhile finds it gone once it has
   // the lock and opens the name again, so nothing typed is lost.
   struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+  if (!path_.empty() && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size == 0) {
     ::unlink(path_.c_str());
   }
 }

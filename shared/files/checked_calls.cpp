@@ -1,6 +1,7 @@
 // Looped system calls for the all-or-nothing writes, through the file calls a test can fail.
 #include "files/checked_calls.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/owned_fd.h"
 #include "files/file_calls.h"
 #include "files/folders.h"
+#include "files/same_file.h"
 
 namespace quill {
 
@@ -19,19 +22,29 @@ Fault endedEarly(const std::string& name) {
   return Fault("cannot read " + quotedName(name) + ": it ended early");
 }
 
-std::string resolvedPath(const std::string& name) {
-  std::string path = name;
-  // As many links as the system follows in one name.
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> target(PATH_MAX);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    std::string next(target.data(), static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+std::string openFilePath(int fd, const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && sameFile(fd, name)) return name;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::vector<char> target(PATH_MAX + 1);
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+    throw systemFault("cannot find the folder of", name, n < 0 ? errno : ENAMETOOLONG);
   }
+  std::string path(target.data(), static_cast<std::size_t>(n));
+  // Moved or removed since it was opened (the kernel then adds " (deleted)").
+  if (!sameFile(fd, path)) throw Fault(quotedName(name) + " was moved or removed meanwhile");
   return path;
+}
+
+std::string filePathOf(const std::string& name) {
+  const OwnedFd fd(::open(name.c_str(), O_PATH | O_CLOEXEC));
+  if (!fd) return name;
+  try {
+    return openFilePath(fd.get(), name);
+  } catch (const Fault&) {
+    return name;
+  }
 }
 
 void writeAll(int fd, std::string_view data, const std::string& name) {

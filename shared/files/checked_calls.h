@@ -19,9 +19,15 @@ void writeAll(int fd, std::string_view data, const std::string& name);
 void writeToStandardOutput(std::string_view data);
 // fsync. Throws Fault.
 void syncFile(int fd, const std::string& name);
-// The file a name stands for: symbolic links followed (a dangling one too, to the name it points
-// at), so that a rename over it keeps the link.
-std::string resolvedPath(const std::string& name);
+// The path to rename a new file to in place of the file open as `fd`, which `name` opened: `name`
+// itself where it is no symbolic link, else the path the kernel found the file by
+// (/proc/self/fd), every link followed, so that the rename keeps the link. Throws Fault naming
+// `name` when the file has no such path any more (moved or removed meanwhile).
+std::string openFilePath(int fd, const std::string& name);
+// The same for the file `name` stands for now, the kernel following the links as for any open
+// (so fs.protected_symlinks applies): its path, or `name` itself where it opens no file (missing,
+// a dangling link, refused), for the open that follows to say why.
+std::string filePathOf(const std::string& name);
 // Gives the new file `fd` the owner, group and mode of `old` (the owner and group only where they
 // differ). A file system that has no modes (fchmod failing with ENOSYS or EOPNOTSUPP) is let be
 // where the new file's mode is the old one's already. Throws Fault: `what` ("cannot give the new

@@ -98,6 +98,59 @@ TEST_F(FilesLeftTest, TheBackupOfALinkedFileLiesBesideItsTarget) {
   EXPECT_FALSE(fs::exists("LINK~"));
 }
 
+TEST_F(FilesLeftTest, ALinkChainIsFollowedToTheFileAndALoopIsRefused) {
+  fs::create_directory("data");
+  writeFile("data/PETS", kRex);
+  fs::create_symlink("data/PETS", "SECOND");
+  fs::create_symlink("SECOND", "FIRST");
+  const QuillResult r = runQuill({"edit", "F", "FIRST", "1", "AGE=9"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink("FIRST"));
+  EXPECT_TRUE(fs::is_symlink("SECOND"));
+  EXPECT_EQ(readFile("data/PETS~"), kRex);
+  EXPECT_NE(readFile("data/PETS"), kRex);
+
+  fs::create_symlink("LOOP2", "LOOP1");
+  fs::create_symlink("LOOP1", "LOOP2");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"edit", "F", "LOOP1", "1", "AGE=9"},
+        std::vector<std::string>{"export", "F", "data/PETS", "-o", "LOOP1"}}) {
+    const QuillResult loop = runQuill(args);
+    EXPECT_EQ(loop.status, 2);
+    EXPECT_NE(loop.err.find("Too many levels of symbolic links"), std::string::npos) << loop.err;
+    EXPECT_TRUE(fs::is_symlink("LOOP1"));
+    EXPECT_TRUE(fs::is_symlink("LOOP2"));
+  }
+}
+
+// Another user's link in a folder that keeps others' files (/tmp) is followed only as the kernel
+// lets it (fs.protected_symlinks): quill does not walk it by hand.
+TEST_F(FilesLeftTest, APlantedLinkInAStickyFolderIsFollowedOnlyAsTheKernelLetsIt) {
+  // Was: quill read the link itself and appended to the file it named, where cat >> is refused.
+  std::string setting = readFile("/proc/sys/fs/protected_symlinks");
+  if (setting.rfind('1', 0) != 0) {
+    GTEST_SKIP() << "fs.protected_symlinks is not 1 on this machine, and the test does not set it";
+  }
+  fs::create_directories("private");
+  writeFile("private/secret.ANS", kRex);
+  fs::create_directory("shared");
+  fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_symlink(fs::absolute("private/secret.ANS"), "shared/A.ANS");
+  fs::create_symlink(fs::absolute("private/out.csv"), "shared/out.csv");
+  if (::lchown("shared/A.ANS", 54321, 54321) != 0 ||
+      ::lchown("shared/out.csv", 54321, 54321) != 0) {
+    GTEST_SKIP() << "the links cannot be given to another user (the test is not root)";
+  }
+  const QuillResult import = runQuill({"import", "F", "shared/A.ANS"}, kRows);
+  EXPECT_EQ(import.status, 2);
+  EXPECT_NE(import.err.find("Permission denied"), std::string::npos) << import.err;
+  EXPECT_EQ(readFile("private/secret.ANS"), kRex);
+  const QuillResult exported =
+      runQuill({"export", "F", "private/secret.ANS", "-o", "shared/out.csv"});
+  EXPECT_EQ(exported.status, 2);
+  EXPECT_FALSE(fs::exists("private/out.csv"));
+}
+
 // Every command that writes a file, under a file-size limit (ulimit -f) that its new file passes.
 struct LimitCase {
   std::vector<std::string> args;
