@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "find_state.h"
+#include "model/match_report.h"
 #include "model/screen.h"
 
 namespace quill::qxfind {

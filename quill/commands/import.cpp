@@ -474,8 +474,9 @@ int runImport(const ImportOptions& options) {
   const long long size = fileSize(rewrite.oldFile());
   if (size > 0) {
     char last = 0;
-    const ssize_t n = ::pread(rewrite.oldFile(), &last, 1, size - 1);
-    if (n < 0) throw unchanged(systemFault("cannot read", answerFile, errno));
+    std::size_t n = 0;
+    unchangedOnFault(
+        [&] { n = readAt(rewrite.oldFile(), &last, 1, size - 1, "cannot read", answerFile); });
     if (n == 0) throw unchanged(endedEarly(answerFile));
     if (last != '\n') {
       throw placedFailure(answerFile, countLines(rewrite.oldFile(), answerFile),

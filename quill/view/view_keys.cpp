@@ -15,6 +15,7 @@
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
+#include "model/match_report.h"
 #include "view/cells.h"
 #include "view/line_editor.h"
 #include "view/view_state.h"

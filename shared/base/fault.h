@@ -1,6 +1,10 @@
 // Fault: the one exception a failed service throws. It carries a message that names the file or
 // program, what failed and the system's reason, and beside it the error number of the system call
 // that failed, so a caller can tell a missing file from an I/O error without reading the message.
+// No program acts on the number today: every fault is its message, to the `error` program, the
+// terminal or quill's standard error, and quill's exit status is 2 for each. It is there for the
+// caller that will (quill view telling a file that went from one it cannot read), and the tests
+// hold each fault to the call that failed by it.
 #pragma once
 
 #include <stdexcept>

@@ -12,15 +12,6 @@ std::string numberItem(long long n) {
   return " " + digits + " ";
 }
 
-std::string matchHeading(long long number) { return "MATCH #" + numberItem(number); }
-
-std::string reportLine(std::string_view name, std::string_view answer) {
-  std::string line;
-  line.reserve(name.size() + 2 + answer.size());
-  line.append(name).append(": ").append(answer);
-  return line;
-}
-
 void fillCells(std::vector<Cell>& cells, int cols, Cell cell) {
   // One row cell by cell, the others copied from it: a copy runs many bytes at a time, and every
   // program fills whole screens as it starts.

@@ -38,11 +38,6 @@ void fillCells(std::vector<Cell>& cells, int cols, Cell cell);
 // (" 12 "); a negative number shows its minus sign in place of the first blank.
 std::string numberItem(long long n);
 
-// The lines of a match report, on the screen and the printer: its heading ("MATCH # 3 "), then
-// one line a field: its name, ": ", the answer.
-std::string matchHeading(long long number);
-std::string reportLine(std::string_view name, std::string_view answer);
-
 class Screen {
  public:
   // The size of the four programs' screen, and of a Screen made without one.
