@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <queue>
 #include <thread>
 
@@ -57,10 +58,12 @@ bool before(const char* aKey, long long aLine, const char* bKey, long long bLine
 // A number that orders answers as compareAnswers does wherever the two numbers differ: a number
 // (top bit 0) by its value as a double, its bits made to order as unsigned; a text (top bit 1)
 // by its first seven folded bytes (none is 0, so a shorter text comes first).
-std::uint64_t sortPrefix(std::string_view answer, bool number, bool descending) {
+// `number` is the answer read as one, if it is.
+std::uint64_t sortPrefix(std::string_view answer, const std::optional<Decimal>& number,
+                         bool descending) {
   std::uint64_t prefix = 0;
   if (number) {
-    const Decimal d = *readDecimal(answer);
+    const Decimal& d = *number;
     double value = 0;
     if (d.fraction.empty() && d.whole.size() <= 15) {
       // A whole number of up to 15 digits is exactly a double.
@@ -351,7 +354,7 @@ void RecordSorter::add(const SortedRecord& record, const Answers& answers) {
   makeRoom(size);
   const SortField& first = fields_.front();
   const std::string_view firstAnswer = answers[static_cast<std::size_t>(first.field)];
-  entries_.push_back(Entry{sortPrefix(firstAnswer, isSortNumber(firstAnswer), first.descending),
+  entries_.push_back(Entry{sortPrefix(firstAnswer, readDecimal(firstAnswer), first.descending),
                            record, keys_.size()});
   appendKey(answers);
 }
@@ -359,7 +362,7 @@ void RecordSorter::add(const SortedRecord& record, const Answers& answers) {
 void RecordSorter::addToHeap(const SortedRecord& record, const Answers& answers) {
   const SortField& first = fields_.front();
   const std::string_view firstAnswer = answers[static_cast<std::size_t>(first.field)];
-  const Entry entry{sortPrefix(firstAnswer, isSortNumber(firstAnswer), first.descending), record,
+  const Entry entry{sortPrefix(firstAnswer, readDecimal(firstAnswer), first.descending), record,
                     keys_.size()};
   const auto less = [&](const Entry& a, const Entry& b) {
     return entryBefore(a, b, keys_.data(), fields_);
