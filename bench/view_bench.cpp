@@ -226,7 +226,8 @@ int main(int argc, char** argv) {
       s.type("f3~needle\r");
       f.filter.push_back(ms(until(s, "filtered: 1 of", all, 0, &model) - typed));
       model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
-      s.type("F");
+      // Every record again: an empty f (an earlier view: F, and its f opened holding the last).
+      s.type(b == 0 ? "f\r" : "F");
       model.feed(s.readBurst(kQuiet, milliseconds(500)).bytes);
 
       typed = Clock::now();

@@ -244,6 +244,10 @@ void ViewState::undo() {
     message_ = "no change of this session to undo";
     return;
   }
+  // A rewrite by another program not yet looked at is taken first: the change is found in the
+  // file as it is now.
+  lookAtFile();
+  if (done_.empty()) return;  // none could be found again: said by the look
   const ViewChange change = done_.back();
   if (placeOf(change) < 0) {
     done_.pop_back();

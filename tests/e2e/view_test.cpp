@@ -94,7 +94,7 @@ TEST_F(ViewE2e, AWindowOfItsOwnFollowsResizesAndIsLeftAsFound) {
   ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 12, "record 1 of 100"); }, "the 12th row"));
   EXPECT_TRUE(rowHolds(s, 11, "R10")) << s.dump();
   s.resize(30, 8);
-  ASSERT_TRUE(s.waitFor("needs a window of"));
+  ASSERT_TRUE(s.waitFor("(q leaves)"));
   s.sendKeys("G");  // dropped while the notice is up
   s.resize(80, 25);
   ASSERT_TRUE(s.waitUntil([&] { return rowHolds(s, 25, "record 1 of 100"); }, "the 25th row"));
@@ -102,6 +102,9 @@ TEST_F(ViewE2e, AWindowOfItsOwnFollowsResizesAndIsLeftAsFound) {
   ASSERT_TRUE(s.waitFor("record 100 of 100"));
   EXPECT_TRUE(rowHolds(s, 24, "R100")) << s.dump();
 
+  // q leaves through the notice too.
+  s.resize(30, 8);
+  ASSERT_TRUE(s.waitFor("(q leaves)"));
   s.sendKeys("q");
   ASSERT_TRUE(s.waitForExit());
   EXPECT_EQ(s.exitStatus(), 0);
