@@ -262,7 +262,11 @@ Condition::Condition(const FieldNames& names, const std::string& argument, bool 
       }
       break;
     default: {
-      text_ = std::make_shared<const std::string>(rest);
+      // As the table's bytes, so that the blanks an answer's number may have around it (the
+      // no-break space is 0xFF) are blanks here too.
+      std::string bytes;
+      if (lossless::appendBytes(bytes, rest)) bytes = rest;
+      text_ = std::make_shared<const std::string>(std::move(bytes));
       const auto number = readDecimal(*text_);
       if (!number) {
         throw Failure("\"" + shownPart(rest) + "\" in \"" + shownPart(argument) +

@@ -79,6 +79,7 @@ TEST_F(QueryTest, EachConditionFindsItsLines) {
       {{"SCORE>.4"}, "2,3,4"},
       {{"5>=2.0"}, "2,4"},
       {{"SCORE> -3.5 "}, "2,3,4,5"},
+      {{"SCORE>\u00A0-3.5\u00A0"}, "2,3,4,5"},  // the no-break space a blank as in answers
       {{"~cats"}, "3"},
       {{"~leeds"}, "1,4,5"},
       {{"6=s"}, "4"},  // the name with an operator, by its number
