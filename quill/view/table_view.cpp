@@ -228,7 +228,7 @@ void ViewState::drawHeader() {
   }
 }
 
-int ViewState::drawRow(int screenRow, long long pos) {
+void ViewState::drawRow(int screenRow, long long pos) {
   const long long line = shown_.lineAt(pos);
   const ViewRow& r = row(line);
   const bool current = pos == shown_.cursor();
@@ -241,7 +241,6 @@ int ViewState::drawRow(int screenRow, long long pos) {
       0, static_cast<std::size_t>(std::max<int>(0, g - 1 - static_cast<int>(number.size()))), ' ');
   putText(screen_, screenRow, 1, g, number + " ", current ? onCursorRow(kRule) : kRule);
   int x = g + 1;
-  int cursorCol = x;
   for (int k = left_; k < kFieldCount && x <= screen_.cols(); ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (hidden_[i]) continue;
@@ -254,7 +253,6 @@ int ViewState::drawRow(int screenRow, long long pos) {
       // underlined; a match on the row is reversed and underlined.
       pair = Pair{kCursorCell.fg, kCursorCell.bg, Pair::kUnderline};
       if (match) pair.fg = kMatch.fg;
-      cursorCol = x;
     }
     const std::string& item = r.items[i];
     const bool more = r.lengths[i] > static_cast<long long>(item.size());
@@ -269,7 +267,6 @@ int ViewState::drawRow(int screenRow, long long pos) {
     for (; x <= screen_.cols(); ++x)
       screen_.put(screenRow, x, Cell{' ', onCursorRow(kText), false});
   }
-  return cursorCol;
 }
 
 void ViewState::drawStatus() {

@@ -135,7 +135,7 @@ class ViewState {
   void resizeScreen();
   void draw();
   void drawHeader();
-  int drawRow(int screenRow, long long pos);
+  void drawRow(int screenRow, long long pos);
   void drawStatus();
   void present();
 
