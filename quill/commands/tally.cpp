@@ -190,6 +190,7 @@ int runTally(const TallyOptions& options) {
   request.fold = options.fold;
   request.byAnswer = options.sort == "answer";
   request.quiet = options.common.quiet;
+  request.first = options.limit;
   const Format format = options.format.empty() ? Format::Report : formatNamed(options.format);
 
   const Tally tally = tallyAnswers(db, matcher, request);

@@ -8,7 +8,6 @@ namespace quill::cli {
 namespace {
 
 constexpr std::size_t kFirstSlots = 256;
-constexpr std::size_t kInSlot = 16;  // the longest key held in its slot
 
 std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
@@ -18,12 +17,6 @@ std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
 std::uint64_t load64(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
-  return w;
-}
-
-std::uint32_t load32(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
   return w;
 }
 
@@ -43,45 +36,18 @@ std::uint64_t hashBytes(std::string_view bytes) {
   return mixed(h ^ tail, 0x94D049BB133111EBULL);
 }
 
-AnswerCounts::Words AnswerCounts::wordsOf(std::string_view key) {
-  const char* p = key.data();
-  const std::size_t n = key.size();
-  if (n >= 8) {
-    if (n > kInSlot) return {hashBytes(key), 0, n};
-    return {load64(p), load64(p + n - 8), n};
-  }
-  if (n >= 4) return {load32(p) | (std::uint64_t{load32(p + n - 4)} << 32), 0, n};
-  if (n == 0) return {0, 0, 0};
-  const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-  return {byte(p[0]) | (byte(p[n / 2]) << 8) | (byte(p[n - 1]) << 16), 0, n};
-}
-
-std::uint64_t AnswerCounts::hashOf(const Words& w) {
-  // splitmix64's finaliser over the words folded together.
-  std::uint64_t h = w.first * 0x9E3779B97F4A7C15ULL;
-  h ^= (w.second + w.length) * 0xC2B2AE3D27D4EB4FULL;
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBULL;
-  return h ^ (h >> 31);
+AnswerCounts::Words AnswerCounts::longWords(std::string_view key) {
+  return {hashBytes(key), 0, key.size()};
 }
 
 AnswerCounts::AnswerCounts() : slots_(kFirstSlots, Slot{}), mask_(kFirstSlots - 1) {}
 
-bool AnswerCounts::matches(const Slot& slot, const Words& w, std::string_view key) const {
-  if (slot.first != w.first || slot.second != w.second || slot.length != w.length) return false;
-  if (key.size() <= kInSlot) return true;
+bool AnswerCounts::sameLongKey(const Slot& slot, std::string_view key) const {
   const Item& item = items_[slot.item - 1];
   return std::memcmp(keys_.data() + item.keyAt, key.data(), key.size()) == 0;
 }
 
-std::size_t AnswerCounts::add(std::string_view key, long long times) {
-  const Words w = wordsOf(key);
-  if (last_.item != 0 && matches(last_, w, key)) {
-    items_[last_.item - 1].count += times;
-    return last_.item - 1;
-  }
+std::size_t AnswerCounts::addProbing(const Words& w, std::string_view key, long long times) {
   std::size_t at = hashOf(w) & mask_;
   for (;;) {
     const Slot& slot = slots_[at];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,23 @@ class AnswerCounts {
  public:
   AnswerCounts();
 
-  // Counts `key` once more (`times` more) and returns its place in entries().
-  std::size_t add(std::string_view key, long long times = 1);
+  // Counts `key` once more (`times` more) and returns its place in entries(). The key seen last,
+  // and then a key held in its slot found at its first probe, take no call.
+  std::size_t add(std::string_view key, long long times = 1) {
+    const Words w = wordsOf(key);
+    if (last_.item != 0 && matches(last_, w, key)) {
+      items_[last_.item - 1].count += times;
+      return last_.item - 1;
+    }
+    const Slot& slot = slots_[hashOf(w) & mask_];
+    if (slot.item != 0 && key.size() <= kInSlot && slot.first == w.first &&
+        slot.second == w.second && slot.length == w.length) {
+      last_ = slot;
+      items_[slot.item - 1].count += times;
+      return slot.item - 1;
+    }
+    return addProbing(w, key, times);
+  }
 
   struct Entry {
     std::string_view key;  // valid while the table lives and nothing is added
@@ -47,9 +63,47 @@ class AnswerCounts {
     std::uint64_t length;
     long long count;
   };
-  static Words wordsOf(std::string_view key);
-  static std::uint64_t hashOf(const Words& w);
-  bool matches(const Slot& slot, const Words& w, std::string_view key) const;
+  static constexpr std::size_t kInSlot = 16;  // the longest key held in its slot
+
+  static std::uint64_t load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static std::uint32_t load32(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  }
+  static Words wordsOf(std::string_view key) {
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    if (n >= 8) {
+      if (n > kInSlot) return longWords(key);
+      return {load64(p), load64(p + n - 8), n};
+    }
+    if (n >= 4) return {load32(p) | (std::uint64_t{load32(p + n - 4)} << 32), 0, n};
+    if (n == 0) return {0, 0, 0};
+    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+    return {byte(p[0]) | (byte(p[n / 2]) << 8) | (byte(p[n - 1]) << 16), 0, n};
+  }
+  static Words longWords(std::string_view key);
+  static std::uint64_t hashOf(const Words& w) {
+    // splitmix64's finaliser over the words folded together.
+    std::uint64_t h = w.first * 0x9E3779B97F4A7C15ULL;
+    h ^= (w.second + w.length) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+  }
+  bool matches(const Slot& slot, const Words& w, std::string_view key) const {
+    if (slot.first != w.first || slot.second != w.second || slot.length != w.length) return false;
+    return key.size() <= kInSlot || sameLongKey(slot, key);
+  }
+  bool sameLongKey(const Slot& slot, std::string_view key) const;
+  std::size_t addProbing(const Words& w, std::string_view key, long long times);
   void grow();
 
   std::vector<Slot> slots_;

@@ -125,7 +125,8 @@ struct Column {
     flushed = flushed + ExactDecimal::scaled(partial, partialScale);
     partial = 0;
   }
-  void addFast(const Fast& f) {
+  // Adds `times` numbers of this value to the sum, and to the least and greatest.
+  void addFast(const Fast& f, long long times = 1) {
     if (f.scale > partialScale) {
       __int128 rescaled;
       if (__builtin_mul_overflow(partial, powerOfTen(f.scale - partialScale), &rescaled)) {
@@ -135,13 +136,22 @@ struct Column {
       partial = rescaled;
       partialScale = f.scale;
     }
-    const __int128 term = at(f, partialScale);
-    if (__builtin_add_overflow(partial, term, &partial)) {
+    const __int128 units = static_cast<__int128>(f.mantissa) * times;  // below 10^37
+    __int128 term;
+    if (__builtin_mul_overflow(units, powerOfTen(partialScale - f.scale), &term)) {
+      flushed = flushed + ExactDecimal::scaled(units, f.scale);
+    } else if (__builtin_add_overflow(partial, term, &partial)) {
       flush();
       partial = term;
     }
     if (!fastMin || fastLess(f, *fastMin)) fastMin = f;
     if (!fastMax || fastLess(*fastMax, f)) fastMax = f;
+  }
+  // The numbers kept by value go to the sum, the least and the greatest once per value.
+  void addKept() {
+    for (const NumberCounts::Slot& k : kept.slots()) {
+      if (k.scale >= 0) addFast({k.mantissa, k.scale}, k.count);
+    }
   }
   void addLong(const ExactDecimal& e) {
     flushed = flushed + e;
@@ -176,6 +186,7 @@ ExactDecimal quartileOf(const std::map<std::size_t, ExactDecimal>& sorted, std::
 void finish(Column& c, bool quantiles) {
   FieldFigures& f = c.figures;
   if (c.numbers == 0) return;
+  if (quantiles) c.addKept();
   c.flush();
   f.sum = c.flushed;
   f.min = extreme(c.fastMin, c.longMin, true);
@@ -289,11 +300,13 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
       }
       ++c.numbers;
       if (const std::optional<Fast> fast = fastOf(*number)) {
-        c.addFast(*fast);
+        // Kept by value, a number is added once per value at the end; else now.
         if (keeping) {
           keptBytes -= c.kept.bytes();
           c.kept.add(*fast);
           keptBytes += c.kept.bytes();
+        } else {
+          c.addFast(*fast);
         }
       } else {
         const ExactDecimal longer(*number);
@@ -308,6 +321,7 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
         keeping = false;
         for (std::vector<Column>& g : columns) {
           for (Column& each : g) {
+            each.addKept();
             each.kept.clear();
             each.keptLong = {};
           }

@@ -156,7 +156,7 @@ std::string foldedAnswer(std::string_view answer) {
   return squeezed;
 }
 
-void orderRows(std::vector<TallyRow>& rows, bool byAnswer) {
+void orderRows(std::vector<TallyRow>& rows, bool byAnswer, long long first) {
   // Each answer's number test once, not once per comparison.
   struct Keyed {
     TallyRow* row;
@@ -167,7 +167,7 @@ void orderRows(std::vector<TallyRow>& rows, bool byAnswer) {
   for (TallyRow& row : rows) {
     keyed.push_back({&row, {isSortNumber(row.answers[0]), isSortNumber(row.answers[1])}});
   }
-  std::sort(keyed.begin(), keyed.end(), [byAnswer](const Keyed& x, const Keyed& y) {
+  const auto before = [byAnswer](const Keyed& x, const Keyed& y) {
     if (!byAnswer && x.row->count != y.row->count) return x.row->count > y.row->count;
     for (std::size_t s = 0; s < 2; ++s) {
       const std::string& a = x.row->answers[s];
@@ -177,7 +177,13 @@ void orderRows(std::vector<TallyRow>& rows, bool byAnswer) {
       if (c != 0) return c < 0;
     }
     return false;
-  });
+  };
+  if (first >= 0 && first < static_cast<long long>(keyed.size())) {
+    const auto end = keyed.begin() + static_cast<std::ptrdiff_t>(first);
+    std::partial_sort(keyed.begin(), end, keyed.end(), before);
+  } else {
+    std::sort(keyed.begin(), keyed.end(), before);
+  }
   std::vector<TallyRow> sorted;
   sorted.reserve(rows.size());
   for (const Keyed& k : keyed) sorted.push_back(std::move(*k.row));
@@ -242,7 +248,7 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
     }
   }
   if (request.fold) tally.rows = folded(tally.rows, pair ? 2 : 1);
-  orderRows(tally.rows, request.byAnswer);
+  orderRows(tally.rows, request.byAnswer, pair ? -1 : request.first);
   return tally;
 }
 

@@ -18,6 +18,7 @@ struct TallyRequest {
   bool fold = false;        // answers that differ only by case and blanks count as one
   bool byAnswer = false;    // in the answers' order, not the most frequent first
   bool quiet = false;       // no progress line
+  long long first = -1;     // one field: only this many rows are wanted in order (-1: all)
 };
 
 struct TallyRow {
@@ -26,8 +27,9 @@ struct TallyRow {
 };
 
 struct Tally {
-  long long records = 0;       // the records the conditions kept
-  std::vector<TallyRow> rows;  // the most frequent first (ties in sort order), or by answer
+  long long records = 0;  // the records the conditions kept
+  // The most frequent first (ties in sort order), or by answer; the rows past `first` unordered.
+  std::vector<TallyRow> rows;
 };
 
 // Counts the answers of the open answer file. Throws Failure for a line that is not a record,
@@ -35,8 +37,9 @@ struct Tally {
 Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyRequest& request);
 
 // Orders `rows` most frequent first, ties in the sort's order of the answers (first field, then
-// second), or in that order alone with `byAnswer`.
-void orderRows(std::vector<TallyRow>& rows, bool byAnswer);
+// second), or in that order alone with `byAnswer`; with `first` at 0 or more, only the first
+// that many (the rest after them in no order).
+void orderRows(std::vector<TallyRow>& rows, bool byAnswer, long long first = -1);
 
 // The totals of one side of a two-field tally (`which` 0 for the first field's answers), each
 // answer once, ordered as orderRows orders.
