@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -182,9 +181,10 @@ TmuxSession::TmuxSession(const fs::path& program, Options options) : width_(opti
     throw std::runtime_error("no program to run at " + program.string() +
                              " (the e2e_install test installs them: run ctest -L e2e)");
   }
-  static std::atomic<int> sessions{0};
-  socket_ = "quill-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
   workDir_ = makeTempDir("quill-e2e-work");
+  // Named after the work folder, which no other session has: a pid alone comes round again, and
+  // a server left by a killed run would then answer for this one.
+  socket_ = "quill-e2e-" + workDir_.filename().string();
   logDir_ = makeTempDir("quill-e2e-log");
 
   const char* path = std::getenv("PATH");
