@@ -49,7 +49,10 @@ void addOrderOptions(CLI::App* sub, QueryOptions& query) {
       ->type_name("FIELD")
       ->allow_extra_args(false);
   sub->add_flag("--reverse", query.reverse, "Every --sort field descending");
-  sub->add_option("--fields", query.fields, "Only these columns, e.g. 1,NAME,3 (LINE first)")
+  // Kept apart from "not given", so that an empty list is refused as an empty entry.
+  sub->add_option_function<std::string>(
+         "--fields", [&query](const std::string& list) { query.fields = list; },
+         "Only these columns, e.g. 1,NAME,3 (LINE first)")
       ->type_name("LIST");
 }
 

@@ -41,7 +41,7 @@ int runExport(const ExportOptions& options) {
   refuseDatabaseFile(output, db);
   Output out(output);
   RowWriter writer(chosen, db.names, false, out);
-  if (!query.fields.empty()) writer.selectFields(parseFieldList(db.names, query.fields));
+  if (query.fields) writer.selectFields(parseFieldList(db.names, *query.fields));
   writer.header();
   try {
     runQuery(db, query, matcher, {out, writer, -1, options.common.quiet});

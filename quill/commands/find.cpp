@@ -20,13 +20,13 @@ int runFind(const FindOptions& options) {
   Database db = openDatabase(options.files.fieldFile, options.files.answerFile);
   const QueryOptions& query = options.query;
   const Matcher matcher(db.names, query.conditions, query.any, query.regex, "the value to find");
-  if (!query.fields.empty() && options.format.empty()) {
+  if (query.fields && options.format.empty()) {
     throw Failure("--fields picks the columns of rows: give --format csv, tsv or jsonl too");
   }
   const Format format = options.format.empty() ? Format::Report : formatNamed(options.format);
   Output out("-");
   RowWriter writer(format, db.names, true, out);
-  if (!query.fields.empty()) writer.selectFields(parseFieldList(db.names, query.fields));
+  if (query.fields) writer.selectFields(parseFieldList(db.names, *query.fields));
   if (!query.count) writer.header();
   long long matches = 0;
   try {

@@ -2,6 +2,7 @@
 // take, in line order or sorted, written as rows or counted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct QueryOptions {
   bool regex = false;             // ~ and ^ take RE2 patterns
   std::vector<std::string> sort;  // FIELD or -FIELD
   bool reverse = false;
-  bool count = false;  // only the number of matches
-  std::string fields;  // the columns of rows, comma separated; empty for all
+  bool count = false;                 // only the number of matches
+  std::optional<std::string> fields;  // the columns of rows, comma separated; none for all
 };
 
 // The fields of a --fields list (numbers or names, comma separated), in its order. Throws

@@ -234,6 +234,7 @@ TEST_F(QueryTest, BadConditionsPatternsSortsAndListsAreUsageErrors) {
       {{"--sort", "K"}, "quill: no field is named \"K\"\n"},
       {{"--format", "csv", "--fields", "1,NAME"}, "quill: --fields names field 1 twice\n"},
       {{"--format", "csv", "--fields", "1,,2"}, "quill: --fields \"1,,2\" has an empty entry\n"},
+      {{"--format", "csv", "--fields", ""}, "quill: --fields \"\" has an empty entry\n"},
       {{"--fields", "1"},
        "quill: --fields picks the columns of rows: give --format csv, tsv or jsonl too\n"},
   };
