@@ -47,8 +47,6 @@ void appendCsvCell(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void RowWriter::csvCell(std::string& out, std::string_view utf8) { appendCsvCell(out, utf8); }
-
 void RowWriter::answerCell(std::string_view bytes) {
   std::string& out = out_.buffer();
   // An answer holds no comma, LF or CR of its own (0x0D is a glyph): only a quote needs CSV's
@@ -86,12 +84,11 @@ void RowWriter::answerCell(std::string_view bytes) {
   if (quoted) out += '"';
 }
 
-// A value of a CSV or TSV row. The table gives no tab, CR or LF, so a TSV cell needs no escape
-// but the backslash of the escaped form.
-void RowWriter::cell(std::string& out, std::string_view utf8) {
-  if (format_ == Format::Csv) {
-    csvCell(out, utf8);
-  } else if (format_ == Format::TsvEscaped) {
+// A TSV cell needs no escape but the backslash of the escaped form.
+void appendRowCell(std::string& out, Format format, std::string_view utf8) {
+  if (format == Format::Csv) {
+    appendCsvCell(out, utf8);
+  } else if (format == Format::TsvEscaped) {
     for (const char c : utf8) {
       if (c == '\\') out += '\\';
       out += c;
@@ -116,8 +113,6 @@ void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void RowWriter::jsonString(std::string& out, std::string_view utf8) { appendJsonString(out, utf8); }
-
 void RowWriter::header() {
   if (format_ == Format::Report || format_ == Format::Jsonl) return;
   std::string& out = out_.buffer();
@@ -128,7 +123,7 @@ void RowWriter::header() {
   }
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     if (k > 0) out += separator;
-    cell(out, keys_[columns_[k]]);
+    appendRowCell(out, format_, keys_[columns_[k]]);
   }
   out += format_ == Format::Csv ? "\r\n" : "\n";
 }
@@ -171,7 +166,7 @@ void RowWriter::row(long long line, const Items& items) {
       }
       for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k > 0 || withLine_) out += ',';
-        jsonString(out, keys_[columns_[k]]);
+        appendJsonString(out, keys_[columns_[k]]);
         out += ':';
         answerCell(items[columns_[k]]);
       }

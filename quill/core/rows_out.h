@@ -24,6 +24,9 @@ using Items = std::array<std::string_view, kFieldCount>;
 // A value of a CSV row, quoted when it holds a comma, a quote or a line end; a JSON string.
 void appendCsvCell(std::string& out, std::string_view utf8);
 void appendJsonString(std::string& out, std::string_view utf8);
+// A value of a CSV or TSV row of `format`, from text with no tab, CR or LF of its own (as the
+// lossless table gives).
+void appendRowCell(std::string& out, Format format, std::string_view utf8);
 
 class RowWriter {
  public:
@@ -41,9 +44,6 @@ class RowWriter {
   // An answer's bytes as the row's UTF-8 value, escaped as the format asks, straight into the
   // output, which is written out as it grows: a long answer is never held whole twice.
   void answerCell(std::string_view bytes);
-  void csvCell(std::string& out, std::string_view utf8);
-  void cell(std::string& out, std::string_view utf8);
-  void jsonString(std::string& out, std::string_view utf8);
 
   Format format_;
   const FieldNames& names_;
@@ -52,7 +52,6 @@ class RowWriter {
   std::array<std::string, kFieldCount> keys_;  // JSON keys, or the header's names
   std::vector<std::size_t> columns_;           // the fields written, in order
   long long matchNumber_ = 1;
-  std::string cell_;  // reused for each answer's UTF-8
 };
 
 }  // namespace quill::cli

@@ -14,22 +14,9 @@ SummaryRows::SummaryRows(Format format, std::vector<std::string> columns, Output
   std::string& text = out_.buffer();
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     if (k > 0) text += format_ == Format::Csv ? ',' : '\t';
-    cell(text, columns_[k]);
+    appendRowCell(text, format_, columns_[k]);
   }
   text += format_ == Format::Csv ? "\r\n" : "\n";
-}
-
-void SummaryRows::cell(std::string& out, std::string_view utf8) const {
-  if (format_ == Format::Csv) {
-    appendCsvCell(out, utf8);
-  } else if (format_ == Format::TsvEscaped) {
-    for (const char c : utf8) {
-      if (c == '\\') out += '\\';
-      out += c;
-    }
-  } else {
-    out += utf8;
-  }
 }
 
 void SummaryRows::row(const std::vector<SummaryCell>& cells) {
@@ -56,7 +43,7 @@ void SummaryRows::row(const std::vector<SummaryCell>& cells) {
     } else {
       utf8_.clear();
       lossless::appendUtf8(utf8_, c.text);
-      cell(out, utf8_);
+      appendRowCell(out, format_, utf8_);
     }
   }
   if (format_ == Format::Jsonl) {

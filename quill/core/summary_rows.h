@@ -24,8 +24,6 @@ class SummaryRows {
   void row(const std::vector<SummaryCell>& cells);
 
  private:
-  void cell(std::string& out, std::string_view utf8) const;
-
   Format format_;
   std::vector<std::string> columns_;
   Output& out_;
