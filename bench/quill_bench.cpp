@@ -6,15 +6,10 @@
 // table loaded before), Miller and recutils' recsel (on a tenth of the records as a rec file)
 // asked the same where they can be. Given an earlier quill binary too, it times that one's find
 // and check in the same runs, turn about with this one's, and says how this one's times compare.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,8 +18,7 @@
 #include <vector>
 
 #include "answer_files.h"
-
-extern char** environ;
+#include "processes.h"
 
 namespace {
 
@@ -52,51 +46,9 @@ void writeRecFile(const std::string& answers, const std::string& path, int recor
   std::fclose(out);
 }
 
-bool onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
-    if (end > at && ::access(candidate.c_str(), X_OK) == 0) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 // Where the commands' output goes: a file, since grep stops at its first match when its output
 // is /dev/null.
 std::string gOutput = "/dev/null";
-
-// The peak memory of the last command run, in kB.
-long gPeakKb = 0;
-
-// Runs the command (found on PATH, no shell), its output to gOutput; the wall time in seconds.
-double runOnce(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = command;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, gOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  gPeakKb = usage.ru_maxrss;
-  const auto took = std::chrono::steady_clock::now() - start;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-  return std::chrono::duration<double>(took).count();
-}
 
 struct Figure {
   std::string name;
@@ -122,12 +74,13 @@ std::vector<Figure> timeAll(const Commands& commands, std::vector<std::size_t> o
       // Miller and recsel take seconds; once is enough for their figures.
       const std::string& name = commands[i].first;
       if (run > 0 && (name.rfind("mlr", 0) == 0 || name.rfind("recsel", 0) == 0)) continue;
-      const double s = runOnce(commands[i].second);
+      long peakKb = 0;
+      const double s = bench::runOnce(commands[i].second, gOutput, &peakKb);
       if (s < 0) {
         figures[i].seconds = -1;
       } else if (figures[i].seconds > 0) {
         figures[i].seconds = std::min(figures[i].seconds, s);
-        figures[i].peakKb = std::max(figures[i].peakKb, gPeakKb);
+        figures[i].peakKb = std::max(figures[i].peakKb, peakKb);
       }
     }
   }
@@ -177,9 +130,10 @@ std::vector<std::string> thirdAnswers(const std::string& answers, std::size_t co
 // sqlite3 fails.
 bool loadSqlite(const std::string& database, const std::string& answers) {
   ::unlink(database.c_str());
-  return runOnce({"sqlite3", database,
-                  "CREATE TABLE t(c1, c2, c3, c4, c5 INTEGER, c6, c7, c8, c9, c10)", ".mode csv",
-                  ".import " + answers + " t"}) >= 0;
+  return bench::runOnce({"sqlite3", database,
+                         "CREATE TABLE t(c1, c2, c3, c4, c5 INTEGER, c6, c7, c8, c9, c10)",
+                         ".mode csv", ".import " + answers + " t"},
+                        gOutput) >= 0;
 }
 
 }  // namespace
@@ -220,12 +174,12 @@ int main(int argc, char** argv) {
         {"earlier quill find", {earlier, "find", fields, answers, match, "--format", "csv"}});
     commands.push_back({"earlier quill check", {earlier, "check", fields, answers}});
   }
-  if (onPath("awk")) {
+  if (bench::onPath("awk")) {
     commands.push_back(
         {"awk -F,",
          {"awk", "-F,", std::string("$3==\"") + kValue + "\" { n++ } END { print n }", answers}});
   }
-  if (onPath("mlr")) {
+  if (bench::onPath("mlr")) {
     commands.push_back(
         {"mlr filter",
          {"mlr", "--icsv", "--ocsv", "--implicit-csv-header", "--headerless-csv-output", "filter",
@@ -252,7 +206,7 @@ int main(int argc, char** argv) {
       {"grep -c -E NE+DLE", {"grep", "-c", "-E", "NE+DLE", answers}},
       {"grep -c -i -E ne+dle", {"grep", "-c", "-i", "-E", "ne+dle", answers}},
   };
-  if (onPath("awk")) {
+  if (bench::onPath("awk")) {
     lookups.push_back(
         {"awk tolower index $3",
          {"awk", "-F,", "index(tolower($3), \"needle\") { n++ } END { print n }", answers}});
@@ -261,7 +215,7 @@ int main(int argc, char** argv) {
     lookups.push_back(
         {"awk -F, $5 > 99900", {"awk", "-F,", "$5 + 0 > 99900 { n++ } END { print n }", answers}});
   }
-  if (onPath("sort")) {
+  if (bench::onPath("sort")) {
     lookups.push_back({"sort -t, -k1,1 -f -s", {"sort", "-t,", "-k1,1", "-f", "-s", answers}});
   }
   // Beside ripgrep and sqlite3 (its table loaded before), the top 30 by a number, and --any with
@@ -282,12 +236,12 @@ int main(int argc, char** argv) {
   }
   lookups.push_back({"quill find --any 3=V (1000 values)", anyCommand});
   lookups.push_back({"grep -c -F -f (1000 values)", {"grep", "-c", "-F", "-f", patterns, answers}});
-  if (onPath("rg")) {
+  if (bench::onPath("rg")) {
     lookups.push_back({"rg -c ,VALUE,", {"rg", "-c", std::string(",") + kValue + ",", answers}});
     lookups.push_back({"rg -ic needle", {"rg", "-ic", "needle", answers}});
   }
   const std::string database = folder + "/bench.sqlite";
-  if (onPath("sqlite3") && loadSqlite(database, answers)) {
+  if (bench::onPath("sqlite3") && loadSqlite(database, answers)) {
     lookups.push_back(
         {"sqlite3 c3 = VALUE",
          {"sqlite3", database, std::string("SELECT * FROM t WHERE c3 = '") + kValue + "'"}});
@@ -313,7 +267,7 @@ int main(int argc, char** argv) {
     before("quill find --any 3=V (100 values)", fewer);
     lookups.push_back({"quill find --any 3=V (100 values)", fewer});
   }
-  if (onPath("mlr")) {
+  if (bench::onPath("mlr")) {
     const std::vector<std::string> mlr = {"mlr", "--icsv", "--ocsv", "--implicit-csv-header",
                                           "--headerless-csv-output"};
     const auto with = [&](std::vector<std::string> verb) {
@@ -326,7 +280,7 @@ int main(int argc, char** argv) {
     lookups.push_back({"mlr filter $5 > 99900", with({"filter", "$5 > 99900"})});
     lookups.push_back({"mlr sort -f 1", with({"sort", "-f", "1"})});
   }
-  if (onPath("recsel")) {
+  if (bench::onPath("recsel")) {
     const std::string rec = folder + "/BENCH.rec";
     // recsel holds every record, GBs for all of them and a minute for the sort: it gets a
     // tenth of the records, and its figures are for those.
@@ -339,7 +293,7 @@ int main(int argc, char** argv) {
   }
 
   // Warm the page cache, then time each command kRuns times in turn, keeping the best.
-  runOnce({floor, answers});
+  bench::runOnce({floor, answers}, gOutput);
   // With an earlier quill, each of its commands runs right beside this one's, the two taking
   // turns at going first, so that neither gains from its place in the round.
   std::vector<std::size_t> order;

@@ -3,13 +3,7 @@
 // different in every record), beside quill find --count on the same file and, where installed,
 // cut | sort | uniq -c, Miller's count-distinct and stats1, GNU datamash's groupby, sqlite3's
 // GROUP BY on a table loaded before, and VisiData's frequency sheet in batch mode.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,8 +11,7 @@
 #include <vector>
 
 #include "answer_files.h"
-
-extern char** environ;
+#include "processes.h"
 
 namespace {
 
@@ -58,49 +51,8 @@ std::size_t writeAnswers(const std::string& path, const std::string& csv) {
   return bytes;
 }
 
-bool onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    if (end > at && ::access((dirs.substr(at, end - at) + "/" + name).c_str(), X_OK) == 0) {
-      return true;
-    }
-    at = end + 1;
-  }
-  return false;
-}
-
+// Where the commands' output goes.
 std::string gOutput = "/dev/null";
-long gPeakKb = 0;
-
-// Runs the command (no shell but where the command is sh -c), its output to gOutput; the wall
-// time in seconds, or -1 when it failed.
-double runOnce(const std::vector<std::string>& command) {
-  std::vector<std::string> copy = command;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, gOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  const auto took = std::chrono::steady_clock::now() - start;
-  posix_spawn_file_actions_destroy(&actions);
-  gPeakKb = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-  return std::chrono::duration<double>(took).count();
-}
 
 struct Figure {
   std::string name;
@@ -115,13 +67,14 @@ void timeAll(std::vector<Figure>& figures) {
   for (int run = 0; run < kRuns; ++run) {
     for (Figure& f : figures) {
       if (f.seconds < 0 || (run > 0 && f.slow)) continue;
-      const double s = runOnce(f.command);
+      long peakKb = 0;
+      const double s = bench::runOnce(f.command, gOutput, &peakKb);
       if (s < 0) {
         f.seconds = -1;
         continue;
       }
       if (s < f.seconds) f.seconds = s;
-      f.peakKb = std::max(f.peakKb, gPeakKb);
+      f.peakKb = std::max(f.peakKb, peakKb);
     }
   }
 }
@@ -183,7 +136,7 @@ int main(int argc, char** argv) {
       {"cut | LC_ALL=C sort | uniq -c",
        {"sh", "-c", "cut -d, -f2 \"$1\" | LC_ALL=C sort | uniq -c", "sh", answers}},
   };
-  if (onPath("mlr")) {
+  if (bench::onPath("mlr")) {
     const std::vector<std::string> mlr = {"mlr", "--icsv", "--ocsv", "--implicit-csv-header"};
     auto count = mlr;
     count.insert(count.end(), {"count-distinct", "-f", "2", csv});
@@ -193,7 +146,7 @@ int main(int argc, char** argv) {
                                "-g", "2", csv});
     figures.push_back({"mlr stats1 ... -f 5 -g 2", stats, true});
   }
-  if (onPath("datamash")) {
+  if (bench::onPath("datamash")) {
     // datamash reads standard input only.
     figures.push_back({"datamash -s -g 2 count 2",
                        {"sh", "-c", "datamash -t, -s -g 2 count 2 < \"$1\"", "sh", csv}});
@@ -204,17 +157,18 @@ int main(int argc, char** argv) {
           csv}});
   }
   const std::string db = folder + "/pets.db";
-  if (onPath("sqlite3")) {
+  if (bench::onPath("sqlite3")) {
     // The table is loaded before; only the query is timed.
-    runOnce({"sqlite3", db,
-             "CREATE TABLE t(name,kind,breed,colour,age REAL,sex,owner,town,vet,note);"});
-    runOnce({"sqlite3", db, "-cmd", ".mode csv", ".import " + csv + " t"});
+    bench::runOnce(
+        {"sqlite3", db, "CREATE TABLE t(name,kind,breed,colour,age REAL,sex,owner,town,vet,note);"},
+        gOutput);
+    bench::runOnce({"sqlite3", db, "-cmd", ".mode csv", ".import " + csv + " t"}, gOutput);
     figures.push_back(
         {"sqlite3 GROUP BY kind", {"sqlite3", db, "SELECT kind, COUNT(*) FROM t GROUP BY kind"}});
     figures.push_back({"sqlite3 GROUP BY kind, town",
                        {"sqlite3", db, "SELECT kind, town, COUNT(*) FROM t GROUP BY 1, 2"}});
   }
-  if (onPath("vd")) {
+  if (bench::onPath("vd")) {
     // The frequency sheet of column 2 (Shift-F), written out by VisiData in batch mode.
     const std::string script = folder + "/freq.vdj";
     std::FILE* f = std::fopen(script.c_str(), "wb");
@@ -227,7 +181,7 @@ int main(int argc, char** argv) {
                        true});
   }
 
-  runOnce({"cat", answers});  // warm the page cache
+  bench::runOnce({"cat", answers}, gOutput);  // warm the page cache
   timeAll(figures);
   bench::removeFolder(folder);
 
