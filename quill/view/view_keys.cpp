@@ -546,11 +546,7 @@ bool ViewState::askYesNo(const std::string& question) {
     if (isChar(*key, 'y') || isChar(*key, 'Y')) return true;
     if (isChar(*key, 'n') || isChar(*key, 'N') || stopsWork(*key)) return false;
     if (key->is(KeyName::PasteBegin)) {
-      // A paste answers nothing.
-      for (;;) {
-        const std::optional<Key> pasted = waitInput(paint);
-        if (pasted && pasted->is(KeyName::PasteEnd)) break;
-      }
+      dropPaste(paint);  // a paste answers nothing
     }
     terminal_.bell();
   }
@@ -627,10 +623,7 @@ Key ViewState::showPage(const std::string& title, const std::vector<PageEntry>& 
     } else if (key->is(KeyName::End)) {
       first = last;
     } else if (key->is(KeyName::PasteBegin)) {
-      for (;;) {
-        const std::optional<Key> pasted = waitInput(paint);
-        if (pasted && pasted->is(KeyName::PasteEnd)) break;
-      }
+      dropPaste(paint);
     } else {
       return *key;
     }

@@ -143,10 +143,7 @@ void ViewState::showFrequencies() {
     } else if (isChar(*key, 'q') || key->is(KeyName::Escape)) {
       return;
     } else if (key->is(KeyName::PasteBegin)) {
-      for (;;) {
-        const std::optional<Key> pasted = waitInput(paint);
-        if (pasted && pasted->is(KeyName::PasteEnd)) break;
-      }
+      dropPaste(paint);
     } else {
       terminal_.bell();
     }

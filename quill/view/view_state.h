@@ -148,6 +148,9 @@ class ViewState {
   // A key for the table: a paste outside a prompt is dropped whole here (PasteBegin stands
   // for it).
   Key nextKey();
+  // After a PasteBegin where a paste has nowhere to go: the pasted keys up to its PasteEnd
+  // waited for with `paint` and dropped.
+  void dropPaste(const std::function<void()>& paint);
   // Long work: called at each of its steps (`steps` for a bigger one) with what is done of how
   // much (`total` -1: not known). A few times a second the status row says it; ESC throws
   // WorkStopped, other keys wait their turn.

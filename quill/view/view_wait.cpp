@@ -68,10 +68,7 @@ Key ViewState::nextKey() {
     if (!key) continue;
     if (key->is(KeyName::PasteBegin)) {
       // A paste outside a prompt is text with nowhere to go: never taken as keys.
-      for (;;) {
-        const std::optional<Key> pasted = waitInput([this] { draw(); });
-        if (pasted && pasted->is(KeyName::PasteEnd)) break;
-      }
+      dropPaste([this] { draw(); });
     }
     return *key;
   }
@@ -100,6 +97,13 @@ void ViewState::working(const std::string& what, long long done, long long total
                         : std::to_string(done) + (done == 1 ? " record" : " records")) +
              " (ESC stops)";
   present();
+}
+
+void ViewState::dropPaste(const std::function<void()>& paint) {
+  for (;;) {
+    const std::optional<Key> pasted = waitInput(paint);
+    if (pasted && pasted->is(KeyName::PasteEnd)) break;
+  }
 }
 
 bool stopsWork(const Key& key) {
