@@ -4,6 +4,7 @@
 // bytes is held in its slot as two words, so that finding it reads no other memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,20 +20,11 @@ class AnswerCounts {
   // Counts `key` once more (`times` more) and returns its place in entries(). The key seen last,
   // and then a key held in its slot found at its first probe, take no call.
   std::size_t add(std::string_view key, long long times = 1) {
-    const Words w = wordsOf(key);
-    if (last_.item != 0 && matches(last_, w, key)) {
-      items_[last_.item - 1].count += times;
-      return last_.item - 1;
-    }
-    const Slot& slot = slots_[hashOf(w) & mask_];
-    if (slot.item != 0 && key.size() <= kInSlot && slot.first == w.first &&
-        slot.second == w.second && slot.length == w.length) {
-      last_ = slot;
-      items_[slot.item - 1].count += times;
-      return slot.item - 1;
-    }
-    return addProbing(w, key, times);
+    return addWords(wordsOf(key), key, times);
   }
+  // As add, for a key whose bytes are followed by at least 16 more that may be read (a held
+  // line's item in the reader's buffer): its words are read without a branch on its length.
+  std::size_t addFollowed(std::string_view key) { return addWords(followedWordsOf(key), key, 1); }
 
   struct Entry {
     std::string_view key;  // valid while the table lives and nothing is added
@@ -45,8 +37,8 @@ class AnswerCounts {
   std::size_t bytesHeld() const;
 
  private:
-  // A key as two words and its length: its bytes themselves for up to 16 bytes (read as
-  // overlapping words, which with the length tell the bytes apart), else a hash of them.
+  // A key as two words and its length: its bytes themselves for up to 16 bytes (the first eight
+  // and the rest, each padded with zero bytes), else a hash of them.
   struct Words {
     std::uint64_t first;
     std::uint64_t second;
@@ -64,6 +56,31 @@ class AnswerCounts {
     long long count;
   };
   static constexpr std::size_t kInSlot = 16;  // the longest key held in its slot
+  // The low n bytes of a word set, for n from 0 to 8.
+  static constexpr std::uint64_t kLowBytes[9] = {0,
+                                                 0xFF,
+                                                 0xFFFF,
+                                                 0xFFFFFF,
+                                                 0xFFFFFFFF,
+                                                 0xFFFFFFFFFF,
+                                                 0xFFFFFFFFFFFF,
+                                                 0xFFFFFFFFFFFFFF,
+                                                 ~std::uint64_t{0}};
+
+  std::size_t addWords(const Words& w, std::string_view key, long long times) {
+    if (last_.item != 0 && matches(last_, w, key)) {
+      items_[last_.item - 1].count += times;
+      return last_.item - 1;
+    }
+    const Slot& slot = slots_[hashOf(w) & mask_];
+    if (slot.item != 0 && key.size() <= kInSlot && slot.first == w.first &&
+        slot.second == w.second && slot.length == w.length) {
+      last_ = slot;
+      items_[slot.item - 1].count += times;
+      return slot.item - 1;
+    }
+    return addProbing(w, key, times);
+  }
 
   static std::uint64_t load64(const char* p) {
     std::uint64_t w;
@@ -80,12 +97,23 @@ class AnswerCounts {
     const std::size_t n = key.size();
     if (n >= 8) {
       if (n > kInSlot) return longWords(key);
-      return {load64(p), load64(p + n - 8), n};
+      // The last eight bytes, shifted down to those past the first eight.
+      return {load64(p), n > 8 ? load64(p + n - 8) >> (8 * (kInSlot - n)) : 0, n};
     }
-    if (n >= 4) return {load32(p) | (std::uint64_t{load32(p + n - 4)} << 32), 0, n};
+    if (n >= 4) return {load32(p) | (std::uint64_t{load32(p + n - 4)} << (8 * (n - 4))), 0, n};
     if (n == 0) return {0, 0, 0};
     const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-    return {byte(p[0]) | (byte(p[n / 2]) << 8) | (byte(p[n - 1]) << 16), 0, n};
+    return {byte(p[0]) | (byte(p[n / 2]) << (8 * (n / 2))) | (byte(p[n - 1]) << (8 * (n - 1))), 0,
+            n};
+  }
+  static Words followedWordsOf(std::string_view key) {
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    if (n > kInSlot) [[unlikely]] {
+      return longWords(key);
+    }
+    return {load64(p) & kLowBytes[std::min<std::size_t>(n, 8)],
+            load64(p + 8) & kLowBytes[n > 8 ? n - 8 : 0], n};
   }
   static Words longWords(std::string_view key);
   static std::uint64_t hashOf(const Words& w) {

@@ -96,6 +96,8 @@ class Matcher {
           const std::string& valueWhat);
 
   bool matches(const Answers& answers) const;
+  // True when there are no conditions: every record matches.
+  bool keepsAll() const { return conditions_.empty(); }
   // How many answers of a record the conditions read (fields 1 to this), for the reader.
   int fieldsRead() const { return fieldsRead_; }
   // When every match must have one answer equal to a value, or hold a text found case-blind on

@@ -51,6 +51,41 @@ std::optional<Fast> fastOf(const Decimal& d) {
   return Fast{d.negative ? -m : m, static_cast<int>(d.fraction.size())};
 }
 
+// The number of an answer of digits alone (a sign and a point allowed), as fastOf(readDecimal())
+// gives it, read without a Decimal; nothing for an answer of more than 18 digits or of any other
+// byte, which is read the long way.
+std::optional<Fast> plainFast(std::string_view answer) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!answer.empty() && (answer[0] == '-' || answer[0] == '+')) {
+    negative = answer[0] == '-';
+    i = 1;
+  }
+  long long mantissa = 0;
+  int digits = 0;
+  int scale = -1;     // digits after the point, -1 before one
+  int lastZeros = 0;  // of the digits after the point, the zeros at the end
+  for (; i < answer.size(); ++i) {
+    if (answer[i] == '.' && scale < 0) {
+      scale = 0;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned char>(answer[i]) - unsigned{'0'};
+    if (digit > 9 || ++digits > kFastDigits) return std::nullopt;
+    mantissa = mantissa * 10 + digit;
+    if (scale >= 0) {
+      ++scale;
+      lastZeros = digit == 0 ? lastZeros + 1 : 0;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (scale < 0) return Fast{negative ? -mantissa : mantissa, 0};
+  // Zeros at the end of the fraction are no digits of the number.
+  mantissa /= static_cast<long long>(powerOfTen(lastZeros));
+  scale -= lastZeros;
+  return Fast{negative ? -mantissa : mantissa, scale};
+}
+
 // The fast numbers seen and how often each: an open-addressing table, at most half full, so
 // that the memory kept grows with the distinct numbers, not with the records.
 class NumberCounts {
@@ -255,6 +290,9 @@ bool allBlank(std::string_view answer) {
 
 }  // namespace
 
+// The --by answers are counted by their words read past their ends (AnswerCounts::addFollowed).
+static_assert(kScanBlock >= 16);
+
 Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
               const StatsRequest& request, std::size_t memoryBound) {
   const std::vector<int>& fields = request.fields;
@@ -270,6 +308,7 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
   if (request.by < 0) columns.emplace_back(fields.size());
   std::size_t keptBytes = 0;
   bool keeping = true;
+  const bool all = matcher.keepsAll();
   for (;;) {
     if (others) lines.pass(*others);
     if (!lines.next(line)) break;
@@ -278,10 +317,10 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
       if (request.passLinesNotRecords) continue;
       notARecord(answerFile, line);
     }
-    if (!matcher.matches(line.items)) continue;
+    if (!all && !matcher.matches(line.items)) continue;
     std::size_t group = 0;
     if (request.by >= 0) {
-      group = groupsSeen.add(line.items[static_cast<std::size_t>(request.by)]);
+      group = groupsSeen.addFollowed(line.items[static_cast<std::size_t>(request.by)]);
       if (group == columns.size()) columns.emplace_back(fields.size());
     }
     std::vector<Column>& row = columns[group];
@@ -289,17 +328,22 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
       Column& c = row[k];
       const std::string_view answer = line.items[static_cast<std::size_t>(fields[k])];
       ++c.figures.count;
-      const std::optional<Decimal> number = readDecimal(answer);
-      if (!number) {
-        if (allBlank(answer)) {
-          ++c.figures.empty;
-        } else {
-          ++c.figures.notNumbers;
+      std::optional<Fast> fast = plainFast(answer);
+      std::optional<Decimal> number;
+      if (!fast) {
+        number = readDecimal(answer);
+        if (!number) {
+          if (allBlank(answer)) {
+            ++c.figures.empty;
+          } else {
+            ++c.figures.notNumbers;
+          }
+          continue;
         }
-        continue;
+        fast = fastOf(*number);
       }
       ++c.numbers;
-      if (const std::optional<Fast> fast = fastOf(*number)) {
+      if (fast) {
         // Kept by value, a number is added once per value at the end; else now.
         if (keeping) {
           keptBytes -= c.kept.bytes();

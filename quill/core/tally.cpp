@@ -200,6 +200,9 @@ std::vector<TallyRow> totalsOf(const std::vector<TallyRow>& rows, int which, boo
   return out;
 }
 
+// The answers are counted by their words read past their ends (AnswerCounts::addFollowed).
+static_assert(kScanBlock >= 16);
+
 Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyRequest& request) {
   const std::vector<int>& fields = request.fields;
   const bool pair = fields.size() == 2;
@@ -219,6 +222,7 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
   Tally tally;
   const std::size_t first = static_cast<std::size_t>(fields[0]);
   const std::size_t second = pair ? static_cast<std::size_t>(fields[1]) : 0;
+  const bool all = matcher.keepsAll();
   for (;;) {
     if (others) lines.pass(*others);
     if (!lines.next(line)) break;
@@ -226,12 +230,13 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
     if (!line.isRecord()) [[unlikely]] {
       notARecord(db.answerFile, line);
     }
-    if (!matcher.matches(line.items)) continue;
+    if (!all && !matcher.matches(line.items)) continue;
     ++tally.records;
     if (pair) {
-      pairs.add(firstAnswers.add(line.items[first]), secondAnswers.add(line.items[second]));
+      pairs.add(firstAnswers.addFollowed(line.items[first]),
+                secondAnswers.addFollowed(line.items[second]));
     } else {
-      counts.add(line.items[first]);
+      counts.addFollowed(line.items[first]);
     }
   }
 

@@ -34,6 +34,7 @@ bool RecordLines::next(RecordLine& line) {
   line.offset = scanner_.base() + static_cast<long long>(pos_);
   if (pos_ == scanner_.held() && !readMore(line.offset, false)) return false;
   line.number = ++lineNumber_;
+  if (hold_ && nextRecord(line)) return true;
 
   // The line is held until it is known to be no record: an item over the bound, or ten commas.
   bool holding = hold_;
@@ -95,6 +96,44 @@ bool RecordLines::next(RecordLine& line) {
   if (stored == commas && stored < kFieldCount) {
     line.items[static_cast<std::size_t>(stored)] = view(from, bytesEnd);
   }
+  return true;
+}
+
+bool RecordLines::nextRecord(RecordLine& line) {
+  // The ten ends of a record, taken at once; anything else is read again end by end.
+  std::array<std::size_t, kFieldCount> ends{};
+  int k = 0;
+  const int got = scanner_.takeEndsOf<kFieldCount>([&](std::size_t at) { ends[k++] = at; });
+  const char* data = scanner_.data();
+  bool record = got == kFieldCount && data[ends[kFieldCount - 1]] == '\n';
+  std::size_t from = pos_;
+  for (int i = 0; record && i < kFieldCount; ++i) {
+    const std::size_t at = ends[static_cast<std::size_t>(i)];
+    record = at - from <= maxItem_ && (i == kFieldCount - 1 || data[at] == ',');
+    from = at + 1;
+  }
+  if (!record) [[unlikely]] {
+    scanner_.restartAt(pos_);
+    return false;
+  }
+  const std::size_t lf = ends[kFieldCount - 1];
+  line.itemCount = kFieldCount;
+  line.end = data[lf - 1] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+  line.nextOffset = scanner_.base() + static_cast<long long>(lf + 1);
+  const std::size_t bytesEnd = lf - (line.end == LineEnd::CrLf ? 1 : 0);
+  line.held = true;
+  line.bytes = std::string_view(data + pos_, bytesEnd - pos_);
+  from = pos_;
+  const int stored = std::min(want_, kFieldCount - 1);
+  for (int i = 0; i < stored; ++i) {
+    const std::size_t at = ends[static_cast<std::size_t>(i)];
+    line.items[static_cast<std::size_t>(i)] = std::string_view(data + from, at - from);
+    from = at + 1;
+  }
+  if (stored == kFieldCount - 1) {
+    line.items[kFieldCount - 1] = std::string_view(data + from, bytesEnd - from);
+  }
+  pos_ = lf + 1;
   return true;
 }
 

@@ -30,7 +30,8 @@ struct RecordLine {
   // Where the first item longer than the bound began, or -1.
   long long longItemOffset = -1;
   // The line's bytes without its line end, and its items (as many as the reader was asked for;
-  // splitItems gives the rest): valid when held.
+  // splitItems gives the rest): valid when held. The reader's buffer holds at least kScanBlock
+  // bytes after each item, which may be read (not trusted) past its end.
   bool held = false;
   std::string_view bytes;
   std::array<std::string_view, kFieldCount> items;
@@ -67,6 +68,9 @@ class RecordLines {
   // Reads more of the file, keeping the line that begins at file offset `lineStart` when
   // `holding`; false at the end of the file.
   bool readMore(long long lineStart, bool holding);
+  // Reads the line at pos_ into `line` when it is a record whose line end is among the bytes
+  // held; false (and nothing taken) for any other line.
+  bool nextRecord(RecordLine& line);
 
   ItemScanner scanner_;
   bool hold_;

@@ -87,6 +87,22 @@ TEST_F(StatsTest, NumbersPastSixtyFourBitsAddExactly) {
             "49999999999999999999.4999999999999999999995,61728394556172839450617283944.75\r\n");
 }
 
+TEST_F(StatsTest, PlainDigitsReadQuicklyAgreeWithTheLongWayAtTheirEdges) {
+  // Signs, a point at either end, zeros at the ends, 18 digits (the quick way's most), 19 with
+  // leading zeros (the long way's), and what is no number.
+  std::string bytes;
+  for (const char* age : {"-0.50", "10.0", "007", "5.", "-.5", "1.2.3", ".", "-", "+",
+                          "0000000000000000001.0", "123456789012345678", "-0.00"}) {
+    bytes += std::string("N,K,,,") + age + ",,,,,\r\n";
+  }
+  writeFile("P", bytes);
+  const QuillResult r = runQuill({"stats", "F", "P", "AGE", "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+            "AGE,12,0,4,-0.5,123456789012345678,123456789012345700,15432098626543212.5,3,-0.125,"
+            "7.75\r\n");
+}
+
 TEST_F(StatsTest, PastTheMemoryBoundTheMedianAndQuartilesAreLeftOutAndSaidSo) {
   std::string many;
   for (int i = 0; i < 1000; ++i) many += "N,K,,," + std::to_string(i) + ",,,,,\r\n";

@@ -226,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
             "AnItemOverTheBoundIsNotHeld",
             "123456789,b,c,d,e,f,g,h,i,j\r\n12345678,b,c,d,e,f,g,h,i,j\r\n",
             {{0, 10, LineEnd::CrLf, {}},
-             {29, 10, LineEnd::CrLf, {"12345678", "b", "c", "d", "e", "f", "g", "h", "i", "j"}}}}),
+             {29, 10, LineEnd::CrLf, {"12345678", "b", "c", "d", "e", "f", "g", "h", "i", "j"}}}},
+        LinesCase{"TheLastItemIsMeasuredWithItsCr",
+                  "a,b,c,d,e,f,g,h,i,1234567\r\na,b,c,d,e,f,g,h,i,12345678\r\n",
+                  {{0, 10, LineEnd::CrLf, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "1234567"}},
+                   {27, 10, LineEnd::CrLf, {}}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RecordLines, LongLinesAcrossManyBuffersAreHeldWhole) {
