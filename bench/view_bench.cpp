@@ -1,7 +1,8 @@
 // view_bench: quill view on a warm answer file of 1,000,000 records (about 86 MB) in a
 // pseudo-terminal of 80 x 25: start to the first full screen, End from a fresh start, a search
-// to a match 500,000 records away, a filter and a sort over every record, ESC into a sort, the
-// bytes of one key's echo in the line editor, wake-ups while idle, and memory; beside QXFIND's
+// to a match 500,000 records away, a filter and a sort over every record, ESC into a sort (also
+// 0.3 s into a sort of 2,000,000 records), the bytes of one key's echo in the line editor,
+// wake-ups while idle, and memory; beside QXFIND's
 // start-up (the screens' own), less on the same file, VisiData (vd, where installed) opening it
 // as CSV, and an earlier quill binary (argument 1, where given), each run the same way in turn
 // in the same run.
@@ -35,6 +36,9 @@ using bench::PtySession;
 using std::chrono::milliseconds;
 
 constexpr int kRecords = 1000000;
+// The file of the ESC 0.3 s into a sort: twice as many records.
+constexpr int kStopRecords = 2000000;
+constexpr milliseconds kStopAfter{300};
 constexpr int kNeedleAt = 500001;  // the record (1-based) whose answer 3 is the needle
 constexpr int kRuns = 7;
 constexpr milliseconds kQuiet{150};
@@ -101,16 +105,19 @@ long long statusValue(pid_t pid, const char* key) {
   return -1;
 }
 
-std::vector<std::string> viewArgv(const std::string& quill) {
-  return {quill, "view", gFolder + "/PETS", gFolder + "/ANS"};
+std::vector<std::string> viewArgv(const std::string& quill, const char* answers = "ANS") {
+  return {quill, "view", gFolder + "/PETS", gFolder + "/" + answers};
 }
 
 // The figures of one quill binary.
 struct ViewFigures {
   std::vector<double> start, end, search, filter, sort, stop, echo, sortPeak, endMemory;
+  // ESC 0.3 s into a sort of kStopRecords: to "sort stopped", and to a key's answer after it.
+  std::vector<double> bigStop, bigAnswer;
   long long idleWakes = -1;
   int endWasWarm = 0;
   int stopped = 0;
+  int bigStopped = 0;
 };
 
 // The view started and its first screen read; the time of that screen.
@@ -256,6 +263,38 @@ int main(int argc, char** argv) {
       s.type("q");
     }
   }
+  // ESC 0.3 s into a sort of twice as many records (a falling sort by AGE): the time from ESC to
+  // the status row saying the sort stopped, and from a j typed at once after ESC to its answer
+  // (the cursor on record 2, the table unsorted), where the sort had not ended first.
+  bench::writeLookUpFile(
+      gFolder + "/ANS2", kStopRecords, [](int) { return false; }, "#NEEDLE#", false);
+  const std::string stopTotal = " of " + std::to_string(kStopRecords) + " ";
+  for (int run = 0; run < kRuns; ++run) {
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+      ViewFigures& f = figures[b];
+      PtySession s(viewArgv(binaries[b], "ANS2"), "xterm-256color", gFolder);
+      std::string all;
+      quill::test::TerminalModel model(true);
+      startView(s, all, model);
+      until(s, "record 1" + stopTotal, all, 0, &model);
+      model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+      s.type("\t\tS");
+      std::this_thread::sleep_for(kStopAfter);
+      auto typed = Clock::now();
+      s.type("\x1b");
+      const auto stopped = until(s, "sort stopped", all, 0, &model, milliseconds(30),
+                                 std::chrono::seconds(5), false);
+      if (stopped != Clock::time_point{}) {
+        f.bigStop.push_back(ms(stopped - typed));
+        f.bigStopped++;
+        model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
+        typed = Clock::now();
+        s.type("j");
+        f.bigAnswer.push_back(ms(until(s, "record 2" + stopTotal, all, 0, &model) - typed));
+      }
+      s.type("q");
+    }
+  }
   // VisiData, once: it reads the whole file before it has every row, seconds for this one.
   double vdFirst = -1;
   double vdLoaded = -1;
@@ -308,6 +347,12 @@ int main(int argc, char** argv) {
           "  ESC 0.1 s into S: said stopped          %8.2f ms   (target <= 100), stopped in %d "
           "of %d\n",
           median(f.stop), f.stopped, kRuns);
+    }
+    if (!f.bigStop.empty()) {
+      std::printf(
+          "  ESC 0.3 s into S on 2,000,000: stopped  %8.2f ms   (target <= 100), stopped in %d "
+          "of %d; j after it answered in %.2f ms\n",
+          median(f.bigStop), f.bigStopped, kRuns, median(f.bigAnswer));
     }
     std::printf("  one key's echo in the line editor       %8.0f bytes (target <= 16)\n",
                 median(f.echo));

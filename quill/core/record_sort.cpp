@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <queue>
 #include <thread>
@@ -26,6 +30,15 @@ constexpr std::size_t kLeastBound = 4096;
 constexpr std::size_t kMostMergeWidth = 64;
 // Records from which a sort in memory is worth threads.
 constexpr std::size_t kParallelFrom = 100000;
+// A watched sort: the watch's calling thread looks at least this often while the parts sort;
+// their threads look for a stop once in so many comparisons (some tens of microseconds); and the
+// watch is called once in so many records written or merged.
+constexpr auto kWatchEvery = std::chrono::milliseconds(10);
+constexpr std::uint32_t kComparisonsBetweenLooks = 1024;
+constexpr std::size_t kRecordsBetweenWatches = 65536;
+
+// Thrown inside a part's sort when the sort was stopped; caught on the part's thread.
+struct PartAbandoned {};
 
 std::uint32_t readU32(const char* p) {
   std::uint32_t v;
@@ -213,13 +226,86 @@ void mergeRuns(std::vector<RunReader>& runs, const std::vector<SortField>& field
   }
 }
 
+// Sorts the parts on threads of their own while this thread calls `watch` (set) every
+// kWatchEvery: the first time once every part's thread has begun, before any compares (so that
+// a stop then is always seen by every part), then while any part is sorting. When `watch`
+// throws, the parts' sorts are abandoned (their order left unspecified), their threads joined,
+// and the exception goes on.
+template <typename Less, typename At>
+void sortPartsWatched(std::size_t parts, const At& at, const Less& less,
+                      const std::function<void()>& watch) {
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t begun = 0;
+  std::size_t ended = 0;
+  bool go = false;  // the first watch has looked
+  std::vector<std::jthread> sorting;
+  const auto sortPart = [&](std::size_t i) {
+    std::uint32_t comparisons = 0;
+    const auto lookingLess = [&](const RecordSorter::Entry& a, const RecordSorter::Entry& b) {
+      if (++comparisons == kComparisonsBetweenLooks) {
+        comparisons = 0;
+        if (stop.load(std::memory_order_relaxed)) throw PartAbandoned{};
+      }
+      return less(a, b);
+    };
+    {
+      std::unique_lock lock(mutex);
+      ++begun;
+      changed.notify_all();
+      changed.wait(lock, [&] { return go; });
+    }
+    try {
+      std::sort(at(i), at(i + 1), lookingLess);
+    } catch (const PartAbandoned&) {
+    }
+    {
+      const std::lock_guard lock(mutex);
+      ++ended;
+    }
+    changed.notify_all();
+  };
+  const auto release = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      go = true;
+    }
+    changed.notify_all();
+  };
+  try {
+    for (std::size_t i = 0; i < parts; ++i) sorting.emplace_back(sortPart, i);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return begun == parts; });
+    }
+    watch();
+    release();
+    std::unique_lock lock(mutex);
+    while (!changed.wait_for(lock, kWatchEvery, [&] { return ended == parts; })) {
+      lock.unlock();
+      watch();
+      lock.lock();
+    }
+  } catch (...) {
+    stop.store(true, std::memory_order_relaxed);
+    release();
+    sorting.clear();  // joined
+    throw;
+  }
+}
+
 // Sorts `entries` with `less` in parts, in parallel where there are many, and calls `each` with
 // every entry in order, the sorted parts merged as they go (no second copy of the entries).
+// `watch`, where set, is called on this thread while the parts sort (sortPartsWatched), and
+// there the sort of many records is always on threads.
 template <typename Less, typename Each>
-void sortAndVisit(std::vector<RecordSorter::Entry>& entries, const Less& less, const Each& each) {
+void sortAndVisit(std::vector<RecordSorter::Entry>& entries, const Less& less, const Each& each,
+                  const std::function<void()>& watch) {
   using Iterator = std::vector<RecordSorter::Entry>::iterator;
   const std::size_t n = entries.size();
-  const std::size_t threads = std::min<std::size_t>(8, std::thread::hardware_concurrency());
+  std::size_t threads = std::min<std::size_t>(8, std::thread::hardware_concurrency());
+  if (watch && n >= kParallelFrom) threads = std::max<std::size_t>(threads, 2);
   if (n < kParallelFrom || threads < 2) {
     std::sort(entries.begin(), entries.end(), less);
     for (const RecordSorter::Entry& e : entries) each(e);
@@ -228,7 +314,9 @@ void sortAndVisit(std::vector<RecordSorter::Entry>& entries, const Less& less, c
   const auto at = [&](std::size_t part) {
     return entries.begin() + static_cast<std::ptrdiff_t>(n * part / threads);
   };
-  {
+  if (watch) {
+    sortPartsWatched(threads, at, less, watch);
+  } else {
     std::vector<std::jthread> sorting;
     for (std::size_t i = 0; i < threads; ++i) {
       sorting.emplace_back([&, i] { std::sort(at(i), at(i + 1), less); });
@@ -405,11 +493,20 @@ void RecordSorter::expectBytes(long long bytes) {
   keys_.reserve(std::min(bound_ / 2, size + size / 11 * 5 * fields_.size() + 64));
 }
 
+void RecordSorter::watchWith(std::function<void()> watch) { watch_ = std::move(watch); }
+
+void RecordSorter::watchNow(std::size_t& records) {
+  if (watch_ && ++records == kRecordsBetweenWatches) {
+    records = 0;
+    watch_();
+  }
+}
+
 void RecordSorter::visitSorted(const std::function<void(const Entry&)>& each) {
   const char* keys = keys_.data();
   sortAndVisit(
       entries_, [&](const Entry& a, const Entry& b) { return entryBefore(a, b, keys, fields_); },
-      each);
+      each, watch_);
 }
 
 void RecordSorter::spill() {
@@ -417,7 +514,9 @@ void RecordSorter::spill() {
   if (entries_.empty()) return;
   RunWriter run(runs_, std::max<std::size_t>(4096, std::min(bound_ / 8, std::size_t{1} << 20)));
   const char* keys = keys_.data();
+  std::size_t written = 0;
   visitSorted([&](const Entry& e) {
+    watchNow(written);
     const char* key = keys + e.keyAt;
     run.write(e.record, std::string_view(key, keyLength(key, fields_.size())));
   });
@@ -447,11 +546,14 @@ void RecordSorter::forEach(const std::function<void(const SortedRecord&)>& each)
   while (runs_.runs().size() > width) {
     other.clear();
     RunWriter out(other, buffer);
+    std::size_t merged = 0;
     for (std::size_t from = 0; from < runs_.runs().size(); from += width) {
       std::vector<RunReader> group =
           readers(runs_, from, std::min(runs_.runs().size(), from + width));
-      mergeRuns(group, fields_,
-                [&](const SortedRecord& r, std::string_view key) { out.write(r, key); });
+      mergeRuns(group, fields_, [&](const SortedRecord& r, std::string_view key) {
+        watchNow(merged);
+        out.write(r, key);
+      });
       out.endRun();
     }
     std::swap(runs_, other);

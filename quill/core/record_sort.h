@@ -40,6 +40,14 @@ class RecordSorter {
   void add(const SortedRecord& record, const Answers& answers);
   // Calls `each` for every record added, in order. Throws Fault.
   void forEach(const std::function<void(const SortedRecord&)>& each);
+  // Long work that can be stopped: `watch` is called on the thread of add() and forEach()
+  // while they sort or write many records without calling back (every 10 ms while the parts of
+  // a sort in memory sort on their threads, the first time once every part's thread has begun,
+  // before any compares).
+  // Whatever it throws stops the sort there (the parts' threads abandon their sorts and are
+  // joined) and comes out of add() or forEach(); the sorter is then good only to be destroyed.
+  // Unwatched, nothing is looked at. Before add().
+  void watchWith(std::function<void()> watch);
 
   struct Entry {
     // The first sort field's answer as a number that orders as it does where two differ
@@ -51,6 +59,8 @@ class RecordSorter {
 
  private:
   void spill();
+  // Calls the watch once in so many of these calls (a count kept in `records`).
+  void watchNow(std::size_t& records);
   // Makes room for one more entry and `keyBytes` more key bytes within the bound, writing a run
   // when there is none.
   void makeRoom(std::size_t keyBytes);
@@ -70,6 +80,7 @@ class RecordSorter {
   SortRuns runs_;
   long long limit_ = -1;
   bool heap_ = false;  // entries_ is a heap of the first limit_ records, the last on top
+  std::function<void()> watch_;
 };
 
 }  // namespace quill::cli

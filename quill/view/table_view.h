@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ViewOptions {
   bool live = true;
   // How often long work says how far it is and looks for ESC (tests: at every look).
   std::chrono::milliseconds workShown{250};
+  // Tests: called on the view's thread each time a sort's watch looks (the first time once its
+  // parts are being sorted on their threads), so that a key can come at that moment.
+  std::function<void()> whileSorterWatches;
 };
 
 // The least window the view works in.

@@ -29,6 +29,8 @@ constexpr int kCtrlR = 0x12;
 constexpr std::size_t kSortBound = std::size_t{64} << 20;
 // A block of a megabyte read counts as this many steps of long work.
 constexpr long long kBlockSteps = 4096;
+// A look of a sort's watch (some milliseconds of its threads' work) counts as this many.
+constexpr long long kSortLookSteps = 4096;
 // The most entries a prompt's history keeps.
 constexpr std::size_t kHistory = 50;
 
@@ -423,8 +425,16 @@ bool ViewState::rebuildOrder() {
     std::vector<std::uint32_t> order;
     std::vector<std::uint32_t> notRecords;
     std::optional<RecordSorter> sorter;
+    long long done = 0;
+    long long total = lines;
     if (!shown.sort.empty()) {
       sorter.emplace(shown.sort, std::min(sortMemoryBound(), kSortBound), options_.answerFile);
+      // While the sorter sorts or writes a run with nothing to call back, its watch looks for
+      // ESC and says how far the sort is: the share of the last step.
+      sorter->watchWith([&] {
+        if (options_.whileSorterWatches) options_.whileSorterWatches();
+        working("sorting", done, total, kSortLookSteps);
+      });
     }
     if (::lseek(answers_->descriptor(), 0, SEEK_SET) < 0) {
       throw systemFault("cannot read answer file", options_.answerFile, errno);
@@ -433,7 +443,8 @@ bool ViewState::rebuildOrder() {
     RecordLines reader(answers_->descriptor(), options_.answerFile, wanted, kMaxItemBytes);
     RecordLine line;
     while (reader.next(line) && line.number <= lines) {
-      working(what, line.number, lines);
+      done = line.number;
+      working(what, done, total);
       const auto at = static_cast<std::uint32_t>(line.number - 1);
       if (!line.isRecord()) {
         if (!shown.filter) notRecords.push_back(at);
@@ -447,10 +458,10 @@ bool ViewState::rebuildOrder() {
       }
     }
     if (sorter) {
-      long long n = 0;
-      const long long total = static_cast<long long>(lines);
+      done = lines;
+      total = 2 * lines;
       sorter->forEach([&](const SortedRecord& r) {
-        working("sorting", total + n++, 2 * total);
+        working("sorting", done++, total);
         order.push_back(static_cast<std::uint32_t>(r.line - 1));
       });
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ class ViewTest : public ::testing::Test {
     runScripted();
   }
   void runScripted() {
-    cli::ViewOptions options{"PETS", "ANS", conditions_, false, false, false, workShown_};
+    cli::ViewOptions options{"PETS", "ANS", conditions_, false,
+                             false,  false, workShown_,  whileSorterWatches_};
     try {
       cli::runTableView(*terminal_, printer_, options);
       ended_ = 0;
@@ -81,6 +83,7 @@ class ViewTest : public ::testing::Test {
   std::vector<std::string> conditions_;
   int ended_ = -1;
   std::chrono::milliseconds workShown_{250};
+  std::function<void()> whileSorterWatches_;
 };
 
 TEST_F(ViewTest, TheFirstScreenHasTheNamesTheRecordsAndTheStatus) {
@@ -588,6 +591,30 @@ TEST_F(ViewTest, ESCStopsALongSortAndTheTableStaysAsItWas) {
   EXPECT_NE(row(2).find("NAME30000"), std::string::npos) << picture();
 }
 
+TEST_F(ViewTest, ESCWhileTheSortsPartsSortOnThreadsStopsItThere) {
+  // Enough records for the sort in memory to sort its parts on threads; ESC comes at the sort's
+  // first look, every record read and every part's thread begun (held until that look ends).
+  writeFile("ANS", answerBytes(120000));
+  workShown_ = std::chrono::milliseconds(0);
+  int looks = 0;
+  whileSorterWatches_ = [&] {
+    if (looks++ > 0) return;
+    terminal_->type("\x1b");
+    terminal_->type("j");  // taken once the sort has stopped
+  };
+  run("\t\ts");
+  EXPECT_EQ(looks, 1);
+  EXPECT_NE(status().find("record 2 of 120000"), std::string::npos) << status();
+  EXPECT_EQ(status().find("sort"), std::string::npos) << status();
+  EXPECT_NE(row(2).find("NAME1 "), std::string::npos) << picture();
+  EXPECT_NE(row(3).find("NAME2 "), std::string::npos) << picture();
+  // Watched and not stopped, the same sort ends in order.
+  looks = 1;
+  run("\t\tsg");
+  EXPECT_GT(looks, 1);
+  EXPECT_NE(row(2).find("NAME120000"), std::string::npos) << picture();
+}
+
 TEST_F(ViewTest, PrintOfMoreThanAScreenAsksFirst) {
   run("P");
   EXPECT_NE(status().find("print all 40 records shown? (y/n)"), std::string::npos) << status();
@@ -636,7 +663,8 @@ TEST_F(ViewTest, CtrlZSuspendsThroughTheTerminal) {
 TEST_F(ViewTest, AFieldFileOfNineLinesIsRefusedBeforeAnythingShows) {
   writeFile("PETS", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH\r\nI\r\n");
   ScriptedTerminal terminal("q");
-  cli::ViewOptions options{"PETS", "ANS", {}, false, false, false, std::chrono::milliseconds(0)};
+  cli::ViewOptions options{"PETS", "ANS", {}, false, false, false, std::chrono::milliseconds(0),
+                           {}};
   EXPECT_ANY_THROW(cli::runTableView(terminal, printer_, options));
   EXPECT_EQ(terminal.presents(), 0);
 }

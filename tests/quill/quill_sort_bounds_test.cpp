@@ -1,14 +1,18 @@
 // The sort's bounds: a spilled sort of many runs under a low limit of descriptors, the memory
 // bound parsed strictly and never taken up front, a sixteenth of it sorted, runs in $TMPDIR
-// when the answer file's folder refuses them, and --limit's heap against the whole sort.
+// when the answer file's folder refuses them, --limit's heap against the whole sort, and a
+// watched sort: the same order, stopped by its watch.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/record_sort.h"
 #include "env_settings.h"
 #include "quill_in_process.h"
 #include "quill_run.h"
@@ -133,6 +137,59 @@ TEST_F(SortBoundsTest, LimitKeepsTheWholeSortsFirstRecordsTiesIncluded) {
         EXPECT_TRUE(r.out == firstLines(whole.out, n + 1)) << sort[1] << " --limit " << n;
       }
     }
+  }
+}
+
+// The lines of `count` records with ties (recordsWithTies), sorted by field 2 then field 5
+// falling, at `bound`, through a sorter watched by `watch` where set.
+std::vector<long long> sortedLines(int count, std::size_t bound,
+                                   const std::function<void()>& watch) {
+  cli::RecordSorter sorter({cli::SortField{1, false}, cli::SortField{4, true}}, bound, "A");
+  if (watch) sorter.watchWith(watch);
+  const std::string records = recordsWithTies(count);
+  std::vector<std::string> answers;
+  long long line = 0;
+  for (std::size_t at = 0; at < records.size();) {
+    const std::size_t end = records.find("\r\n", at);
+    const std::string text = records.substr(at, end - at);
+    cli::Answers a{};
+    std::vector<std::string_view> items;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = text.find(',', from);
+      items.push_back(std::string_view(text).substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    for (std::size_t i = 0; i < items.size() && i < a.size(); ++i) a[i] = items[i];
+    ++line;
+    sorter.add(cli::SortedRecord{line, static_cast<long long>(at), text.size()}, a);
+    at = end + 2;
+  }
+  std::vector<long long> lines;
+  sorter.forEach([&](const cli::SortedRecord& r) { lines.push_back(r.line); });
+  return lines;
+}
+
+TEST_F(SortBoundsTest, AWatchedSortKeepsTheOrderAndItsWatchStopsIt) {
+  // Enough records for the parts to sort on threads, in memory and spilled into runs.
+  struct Stop {};
+  for (const std::size_t bound : {std::size_t{256} << 20, std::size_t{16} << 20}) {
+    int looks = 0;
+    const std::vector<long long> unwatched = sortedLines(200000, bound, {});
+    const std::vector<long long> watched = sortedLines(200000, bound, [&] { ++looks; });
+    EXPECT_EQ(watched, unwatched) << bound;
+    EXPECT_GT(looks, 0) << bound;
+    // A stop at the watch's first look, while the parts are sorting, comes out of the sort
+    // (of forEach in memory, of add where the bound spills) and nothing is handed on.
+    looks = 0;
+    EXPECT_THROW(sortedLines(200000, bound,
+                             [&] {
+                               ++looks;
+                               throw Stop{};
+                             }),
+                 Stop)
+        << bound;
+    EXPECT_EQ(looks, 1) << bound;
   }
 }
 
