@@ -167,9 +167,12 @@ int main(int argc, char** argv) {
   std::vector<double> qxfind, less, lessEnd;
   // This build's quill, and an earlier one's where given, each run in turn in the same run.
   std::vector<std::string> binaries{QUILL_BENCH_QUILL};
-  if (argc > 1) binaries.emplace_back(argv[1]);
+  // --stop-only: only ESC 0.3 s into the sort of 2,000,000 records (an earlier binary's other
+  // keys may differ).
+  const bool stopOnly = argc > 1 && std::string(argv[1]) == "--stop-only";
+  if (argc > (stopOnly ? 2 : 1)) binaries.emplace_back(argv[stopOnly ? 2 : 1]);
   std::vector<ViewFigures> figures(binaries.size());
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < (stopOnly ? 0 : kRuns); ++run) {
     {
       PtySession s({QUILL_BENCH_QXFIND}, "xterm-256color", gFolder);
       std::string all;
@@ -299,7 +302,7 @@ int main(int argc, char** argv) {
   double vdFirst = -1;
   double vdLoaded = -1;
   double vdMemory = -1;
-  if (const std::string vd = onPath("vd"); !vd.empty()) {
+  if (const std::string vd = onPath("vd"); !vd.empty() && !stopOnly) {
     const std::string csv = gFolder + "/ANS.csv";
     if (::symlink((gFolder + "/ANS").c_str(), csv.c_str()) == 0) {
       PtySession s({vd, "--header=0", csv}, "xterm-256color", gFolder);
@@ -312,6 +315,20 @@ int main(int argc, char** argv) {
       vdMemory = static_cast<double>(statusValue(s.pid(), "VmRSS:")) * 1024.0 / kRecords;
       s.type("gq");
     }
+  }
+  const auto printStop = [&](const ViewFigures& f) {
+    if (f.bigStop.empty()) return;
+    std::printf(
+        "  ESC 0.3 s into S on 2,000,000: stopped  %8.2f ms   (target <= 100), stopped in %d "
+        "of %d; j after it answered in %.2f ms\n",
+        median(f.bigStop), f.bigStopped, kRuns, median(f.bigAnswer));
+  };
+  if (stopOnly) {
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+      std::printf("  %s:\n", b == 0 ? "this quill" : ("earlier quill " + binaries[b]).c_str());
+      printStop(figures[b]);
+    }
+    return 0;
   }
   std::printf("    QXFIND to its first screen            %8.2f ms\n", median(qxfind));
   std::printf("    less to its first screen              %8.2f ms\n", median(less));
@@ -348,12 +365,7 @@ int main(int argc, char** argv) {
           "of %d\n",
           median(f.stop), f.stopped, kRuns);
     }
-    if (!f.bigStop.empty()) {
-      std::printf(
-          "  ESC 0.3 s into S on 2,000,000: stopped  %8.2f ms   (target <= 100), stopped in %d "
-          "of %d; j after it answered in %.2f ms\n",
-          median(f.bigStop), f.bigStopped, kRuns, median(f.bigAnswer));
-    }
+    printStop(f);
     std::printf("  one key's echo in the line editor       %8.0f bytes (target <= 16)\n",
                 median(f.echo));
     std::printf("  wake-ups over 3 s idle                  %8lld       (target 0)\n", f.idleWakes);
