@@ -55,6 +55,21 @@ if(QUILL_TESTS)
   endif()
 endif()
 
+# Python 3: a test reads the summaries' rows back with its csv and json modules, as scripts do.
+# Asked-for tests insist on it; otherwise that test fails, saying so.
+if(QUILL_TESTS)
+  find_program(QUILL_PYTHON3 python3)
+  if(NOT QUILL_PYTHON3)
+    if(quill_tests_asked)
+      message(FATAL_ERROR "python3 not found, which the tests need: install python3 (apt-get "
+                          "install python3, or tools/install-deps test), or configure with "
+                          "-DQUILL_TESTS=OFF")
+    endif()
+    message(STATUS "python3 not found: the test that reads rows back with Python fails")
+    set(QUILL_PYTHON3 "")
+  endif()
+endif()
+
 if(QUILL_TESTS AND QUILL_E2E AND NOT QUILL_SANITIZE)
   find_program(QUILL_TMUX tmux)
   if(NOT QUILL_TMUX AND quill_tests_asked)
