@@ -44,7 +44,7 @@ int runExport(const ExportOptions& options) {
   if (query.fields) writer.selectFields(parseFieldList(db.names, *query.fields));
   writer.header();
   try {
-    runQuery(db, query, matcher, {out, writer, -1, options.common.quiet});
+    runQuery(db, query, matcher, {out, writer, -1, options.common.quiet, {}});
   } catch (...) {
     if (output.empty() || output == "-") out.flush();
     throw;

@@ -30,7 +30,7 @@ int runFind(const FindOptions& options) {
   if (!query.count) writer.header();
   long long matches = 0;
   try {
-    matches = runQuery(db, query, matcher, {out, writer, options.limit, options.common.quiet});
+    matches = runQuery(db, query, matcher, {out, writer, options.limit, options.common.quiet, {}});
   } catch (...) {
     out.flush();  // the matches before the bad line stay printed
     throw;

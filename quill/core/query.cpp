@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "core/progress.h"
 #include "core/record_sort.h"
 #include "files/answer_rules.h"
+#include "files/ordered_chunks.h"
 #include "files/record_fetch.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
@@ -75,6 +78,61 @@ std::vector<int> parseFieldList(const FieldNames& names, const std::string& list
   return fields;
 }
 
+namespace {
+
+// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache
+// (and takes few page faults in a new thread).
+constexpr std::size_t kChunkReads = 64 << 10;
+
+// The most bytes of matches that the chunks done hold before they are written: where the rows'
+// writing is slower than the look-up (a look-up that takes most records), the threads wait.
+constexpr std::size_t kRowBytesAhead = 4 << 20;
+
+// What one chunk of a look-up on threads found: how many of its lines it read, its matches and,
+// when asked for, their line numbers within the chunk and their bytes, one after another.
+struct FoundPart {
+  long long end = 0;    // the chunk's end, for the progress line
+  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  long long matches = 0;
+  std::vector<std::pair<long long, std::size_t>> rows;  // line, end of its bytes in `bytes`
+  std::string bytes;
+  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
+  // that reader reports as it always has), or the last line read without a line end (which may
+  // run on past the size the pass began with).
+  long long stopAt = -1;
+};
+
+// The lines of one chunk, looked up as the one reader below does it.
+FoundPart findInChunk(int fd, const std::string& answerFile, int wanted, const Matcher& shared,
+                      const std::optional<LinePass>& others, long long begin, long long end,
+                      long long fileEnd, bool keepRows, long long limit) {
+  const Matcher matcher = shared;  // its scratch is this thread's own
+  FoundPart part;
+  part.end = end;
+  RecordLines lines(fd, answerFile, wanted, kMaxItemBytes,
+                    LineSpan{.begin = begin, .end = end, .fileEnd = fileEnd}, kChunkReads);
+  RecordLine line;
+  while (part.matches != limit) {
+    if (others) lines.pass(*others);
+    if (!lines.next(line)) break;
+    if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
+      part.stopAt = line.offset;
+      part.lines = line.number - 1;
+      return part;
+    }
+    if (!matcher.matches(line.items)) continue;
+    ++part.matches;
+    if (keepRows) {
+      part.bytes += line.bytes;
+      part.rows.emplace_back(line.number, part.bytes.size());
+    }
+  }
+  part.lines = lines.lineNumber();
+  return part;
+}
+
+}  // namespace
+
 long long runQuery(const Database& db, const QueryOptions& options, const Matcher& matcher,
                    const QueryTarget& target) {
   const std::string& answerFile = db.answerFile;
@@ -85,18 +143,70 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   for (const SortField& f : sortFields) wanted = std::max(wanted, f.field + 1);
 
   const int fd = db.answers->descriptor();
-  Progress progress(fileSize(fd), target.quiet);
-  RecordLines lines(fd, answerFile, wanted, kMaxItemBytes);
-  RecordLine line;
+  const long long size = fileSize(fd);
+  Progress progress(size, target.quiet);
   const std::optional<LinePass> others = matcher.passRule();
+  const long long scanLimit = sorting || options.count ? -1 : target.limit;
+  long long matches = 0;
+
+  // A big file is looked up in chunks on threads, the matches written in file order; the one
+  // reader goes on from where they stop (a line that is no record, or the file's end as it was
+  // when the look-up began: a record appended since is read there, as it always was).
+  LineSpan rest{.atLineStart = true};
+  bool chunked = false;
+  const ChunkPlan plan = target.plan ? *target.plan : defaultChunkPlan();
+  if (!sorting && scanLimit != 0 && plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+    chunked = true;
+    rest.begin = size;
+    const bool keepRows = !options.count;
+    OrderedChunks<FoundPart> chunks(
+        size, plan.chunkBytes, plan.threads,
+        [&](const OrderedChunks<FoundPart>::Chunk& c) {
+          return findInChunk(fd, answerFile, wanted, matcher, others, c.begin, c.end, size,
+                             keepRows, scanLimit);
+        },
+        [](const FoundPart& part) { return part.bytes.size(); }, kRowBytesAhead);
+    RecordLine record;
+    bool stopped = false;
+    while (std::optional<FoundPart> part = chunks.next()) {
+      progress.update(part->end);
+      if (!keepRows) matches += part->matches;
+      std::size_t from = 0;
+      for (const auto& [number, to] : part->rows) {
+        if (matches == scanLimit) break;
+        ++matches;
+        record.bytes = std::string_view(part->bytes.data() + from, to - from);
+        from = to;
+        splitAnswers(record);
+        target.writer.row(rest.linesBefore + number, record.items);
+      }
+      if (matches == scanLimit) {
+        stopped = true;
+        break;
+      }
+      rest.linesBefore += part->lines;
+      if (part->stopAt >= 0) {
+        rest.begin = part->stopAt;
+        break;
+      }
+    }
+    if (stopped) return matches;
+  }
+
+  std::optional<RecordLines> reader;
+  if (chunked) {
+    reader.emplace(fd, answerFile, wanted, kMaxItemBytes, rest);
+  } else {
+    reader.emplace(fd, answerFile, wanted, kMaxItemBytes);
+  }
+  RecordLines& lines = *reader;
+  RecordLine line;
   std::optional<RecordSorter> sorter;
   if (sorting) {
     sorter.emplace(sortFields, sortMemoryBound(), answerFile);
     if (target.limit >= 0) sorter->limitTo(target.limit);
-    sorter->expectBytes(fileSize(fd));
+    sorter->expectBytes(size);
   }
-  const long long scanLimit = sorting || options.count ? -1 : target.limit;
-  long long matches = 0;
   while (matches != scanLimit) {
     // Records whose answer cannot be the value are gone over unread.
     if (others) lines.pass(*others);

@@ -10,6 +10,7 @@
 #include "core/output.h"
 #include "core/rows_out.h"
 #include "files/database.h"
+#include "files/ordered_chunks.h"
 
 namespace quill::cli {
 
@@ -33,6 +34,9 @@ struct QueryTarget {
   RowWriter& writer;
   long long limit = -1;  // the most records written; -1 for all
   bool quiet = false;
+  // How a big file is cut for threads; none for this machine's default (a test asks for small
+  // chunks).
+  std::optional<ChunkPlan> plan;
 };
 
 // Writes the records the query takes from the open answer file (or their number with

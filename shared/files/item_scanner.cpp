@@ -10,6 +10,13 @@
 #include "base/fault.h"
 
 namespace quill {
+namespace {
+
+// The buffer of the last ranged scanner of this thread that kept its first size: a thread that
+// reads one chunk after another reuses it, its pages already there.
+thread_local std::vector<char> tSpareBuffer;
+
+}  // namespace
 
 ItemScanner::ItemScanner(int fd, std::string failure, std::string name, std::size_t chunk)
     : fd_(fd),
@@ -18,6 +25,18 @@ ItemScanner::ItemScanner(int fd, std::string failure, std::string name, std::siz
       chunk_(chunk),
       kind_(currentScan()),
       itemEnds_(itemEndScan(kind_)) {}
+
+ItemScanner::ItemScanner(int fd, std::string failure, std::string name, std::size_t chunk,
+                         long long from, long long to)
+    : ItemScanner(fd, std::move(failure), std::move(name), chunk) {
+  base_ = from;
+  readTo_ = std::max(from, to);
+  if (tSpareBuffer.size() == chunk_ + kScanBlock) buffer_.swap(tSpareBuffer);
+}
+
+ItemScanner::~ItemScanner() {
+  if (readTo_ >= 0 && buffer_.size() == chunk_ + kScanBlock) tSpareBuffer.swap(buffer_);
+}
 
 void ItemScanner::restartAt(std::size_t from) {
   scanFrom_ = std::min(from, end_);
@@ -56,7 +75,17 @@ bool ItemScanner::read(std::size_t keep) {
   ends_ = Ends{};
   groupSpan_ = kGroupBytes;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, capacity() - end_);
+    std::size_t room = capacity() - end_;
+    ssize_t n;
+    if (readTo_ >= 0) {
+      const long long at = bytesRead();
+      room =
+          static_cast<std::size_t>(std::min<long long>(static_cast<long long>(room), readTo_ - at));
+      if (room == 0) return false;
+      n = ::pread(fd_, buffer_.data() + end_, room, at);
+    } else {
+      n = ::read(fd_, buffer_.data() + end_, room);
+    }
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;

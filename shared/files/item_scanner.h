@@ -20,8 +20,8 @@ namespace quill {
 
 // The lines that ItemScanner::skipPlainLines may go over: records of ten items, those ending in
 // CR LF alone when `crlfOnly`, and, when `field` is 0 to 9, only those whose item `field` is not
-// `value`; with `blind`, only those that nowhere hold the first two bytes of `value` (which has
-// two or more), each byte taken with bit 0x20 set on both sides.
+// `value`; with `blind`, only those that nowhere hold `value` (which has two or more bytes), each
+// byte taken with bit 0x20 set on both sides.
 struct LinePass {
   bool crlfOnly = false;
   int field = -1;
@@ -38,6 +38,12 @@ class ItemScanner {
   // bytes a read while the buffer holds no more than a chunk. A failed read throws the Fault
   // systemFault(failure, name, errno).
   ItemScanner(int fd, std::string failure, std::string name, std::size_t chunk);
+  // Reads the file's bytes [from, to) alone with pread, leaving the descriptor's offset as it is
+  // (so that several scanners can read one descriptor on several threads); data()[0] is then the
+  // file's byte `from`. The file ending before `to` ends what is read there.
+  ItemScanner(int fd, std::string failure, std::string name, std::size_t chunk, long long from,
+              long long to);
+  ~ItemScanner();
   ItemScanner(const ItemScanner&) = delete;
   ItemScanner& operator=(const ItemScanner&) = delete;
 
@@ -108,7 +114,11 @@ class ItemScanner {
     std::size_t at;
     long long lines;
   };
-  Skipped skipPlainLines(std::size_t from, const LinePass& rule);
+  Skipped skipPlainLines(std::size_t from, const LinePass& rule) {
+    return skipPlainLines(from, held(), rule);
+  }
+  // As above, going over only the lines whose LF lies before data()[to] (to <= held()).
+  Skipped skipPlainLines(std::size_t from, std::size_t to, const LinePass& rule);
 
  private:
   // Scans the next group of bytes for its ends; false when the bytes held have none left.
@@ -123,6 +133,7 @@ class ItemScanner {
   std::vector<char> buffer_;  // the bytes held, then kScanBlock bytes that scans may load
   std::size_t end_ = 0;       // of the bytes held
   long long base_ = 0;
+  long long readTo_ = -1;  // with pread, the offset where reading stops; -1 for read()
   char before_ = 0;
   // Where the handing out of ends stands: `bits` are the ends not yet handed out of the block at
   // data()[at], [next, last) the masks of the blocks after it in the group scanned. The next

@@ -4,7 +4,9 @@
 // not end in CR LF stops the skip.
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "files/item_scanner.h"
 
@@ -61,6 +63,21 @@ inline bool beginsField(uint64_t starts, uint64_t lineCommas, long long commas, 
   return false;
 }
 
+// True when at one of the places `starts` of the block the whole text may begin: its bytes there,
+// each taken with bit 0x20 set, are the text's (or it would run past `stop`, where it cannot be
+// seen). The first two bytes are known to match.
+inline bool holdsBlind(const char* block, uint64_t starts, const char* stop,
+                       std::string_view text) {
+  for (; starts != 0; starts &= starts - 1) {
+    const char* at = block + std::countr_zero(starts);
+    if (stop - at < static_cast<std::ptrdiff_t>(text.size())) return true;
+    std::size_t j = 2;
+    while (j < text.size() && (at[j] | 0x20) == (text[j] | 0x20)) ++j;
+    if (j == text.size()) return true;
+  }
+  return false;
+}
+
 // The lines of data[from, end) that `rule` lets pass, each with its LF before `end`.
 template <Look kLook, bool kCrlf>
 [[gnu::always_inline]] inline ItemScanner::Skipped skipLines(const char* data, std::size_t from,
@@ -104,8 +121,11 @@ template <Look kLook, bool kCrlf>
         // An empty last item may begin at the LF itself.
         const uint64_t here = candidates & (part | lf);
         if (here != 0) [[unlikely]] {
-          mayHold =
-              mayHold || kLook == Look::Blind || beginsField(here, lineCommas, commas, rule.field);
+          if constexpr (kLook == Look::Blind) {
+            mayHold = mayHold || holdsBlind(block, here, stop, rule.value);
+          } else {
+            mayHold = mayHold || beginsField(here, lineCommas, commas, rule.field);
+          }
         }
       }
       commas += std::popcount(lineCommas);
@@ -161,9 +181,9 @@ template <bool kCrlf>
 [[gnu::target_clones("popcnt", "default")]]
 #endif
 ItemScanner::Skipped
-ItemScanner::skipPlainLines(std::size_t from, const LinePass& rule) {
-  const Skipped skipped = rule.crlfOnly ? skipLooking<true>(data(), from, end_, rule, kind_)
-                                        : skipLooking<false>(data(), from, end_, rule, kind_);
+ItemScanner::skipPlainLines(std::size_t from, std::size_t to, const LinePass& rule) {
+  const Skipped skipped = rule.crlfOnly ? skipLooking<true>(data(), from, to, rule, kind_)
+                                        : skipLooking<false>(data(), from, to, rule, kind_);
   if (skipped.lines > 0) restartAt(skipped.at);
   return skipped;
 }

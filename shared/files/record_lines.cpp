@@ -3,6 +3,7 @@
 #include "files/record_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/answer_rules.h"
 
@@ -21,6 +22,34 @@ RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t 
       want_(std::min(itemsWanted, kFieldCount)),
       maxItem_(maxItem) {}
 
+RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem,
+                         const LineSpan& span, std::size_t chunk)
+    : scanner_(fd, "cannot read", std::move(name), chunk,
+               span.atLineStart || span.begin == 0 ? span.begin : span.begin - 1, span.fileEnd),
+      hold_(itemsWanted > 0),
+      want_(std::min(itemsWanted, kFieldCount)),
+      maxItem_(maxItem),
+      lineNumber_(span.linesBefore),
+      spanEnd_(span.end),
+      findStart_(!span.atLineStart && span.begin > 0) {}
+
+bool RecordLines::findLineStart() {
+  // The byte before `begin` was read first: the line after the first LF from it on is the first.
+  findStart_ = false;
+  for (;;) {
+    const std::size_t held = scanner_.held();
+    if (const void* lf = std::memchr(scanner_.data() + pos_, '\n', held - pos_)) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - scanner_.data()) + 1;
+      scanner_.restartAt(pos_);
+      return true;
+    }
+    if (scanner_.bytesRead() >= spanEnd_ || !readMore(0, false)) {
+      spanEnd_ = 0;  // no line begins in the span
+      return false;
+    }
+  }
+}
+
 bool RecordLines::readMore(long long lineStart, bool holding) {
   const std::size_t keep =
       holding ? static_cast<std::size_t>(lineStart - scanner_.base()) : scanner_.held();
@@ -29,9 +58,11 @@ bool RecordLines::readMore(long long lineStart, bool holding) {
 }
 
 bool RecordLines::next(RecordLine& line) {
+  if (findStart_ && !findLineStart()) return false;
   line.held = false;
   line.longItemOffset = -1;
   line.offset = scanner_.base() + static_cast<long long>(pos_);
+  if (line.offset >= spanEnd_) return false;
   if (pos_ == scanner_.held() && !readMore(line.offset, false)) return false;
   line.number = ++lineNumber_;
   if (hold_ && nextRecord(line)) return true;
@@ -138,13 +169,21 @@ bool RecordLines::nextRecord(RecordLine& line) {
 }
 
 void RecordLines::pass(const LinePass& rule) {
+  if (findStart_ && !findLineStart()) return;
   // In a buffer no bigger than the bound, no item of a line it holds whole is over the bound.
   if (pos_ >= scanner_.held() || scanner_.capacity() > maxItem_) return;
   if (passWait_ > 0) {
     --passWait_;
     return;
   }
-  const ItemScanner::Skipped skipped = scanner_.skipPlainLines(pos_, rule);
+  // Only the lines that end before the span's end are gone over; the one that runs past it is
+  // read by next, and the ones after it are not the span's.
+  std::size_t to = scanner_.held();
+  if (spanEnd_ - scanner_.base() < static_cast<long long>(to)) {
+    to = static_cast<std::size_t>(std::max<long long>(spanEnd_ - scanner_.base(), 0));
+  }
+  if (to <= pos_) return;
+  const ItemScanner::Skipped skipped = scanner_.skipPlainLines(pos_, to, rule);
   if (skipped.lines == 0) {
     passBackoff_ = std::min(2 * passBackoff_ + 1, kPassWaitMost);
     passWait_ = passBackoff_;

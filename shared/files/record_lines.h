@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,20 @@ struct RecordLine {
 // The bytes of one read while no longer line is held.
 inline constexpr std::size_t kRecordLinesChunk = 256 * 1024;
 
+// A part of a file whose lines a reader reads alone: those that begin at offsets in [begin, end),
+// read from the file's bytes before `fileEnd` (the rest of the file is as if it were not there).
+// The first line is the one that begins at `begin` or, unless `atLineStart`, the first one after
+// it (`begin` may lie in a line, which belongs to the part before). The lines are numbered on from
+// `linesBefore`. Parts cut at any offsets, each read so, read the file's lines once each.
+struct LineSpan {
+  static constexpr long long kNoEnd = std::numeric_limits<long long>::max();
+  long long begin = 0;
+  long long end = kNoEnd;
+  long long fileEnd = kNoEnd;
+  bool atLineStart = false;
+  long long linesBefore = 0;
+};
+
 class RecordLines {
  public:
   // Reads the open descriptor `fd` (not closed here) from its current offset. With `itemsWanted`
@@ -50,6 +65,10 @@ class RecordLines {
   // overlong items are still found). Reads `chunk` bytes at a time (a fuzz target asks for fewer,
   // to reach the buffer's edge in a small file). Throws Fault on a failed read, naming `name`.
   RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem,
+              std::size_t chunk = kRecordLinesChunk);
+  // As above, for the lines of `span` alone, read with pread: the descriptor's offset is left
+  // as it is, so that readers of several parts can share it on several threads.
+  RecordLines(int fd, std::string name, int itemsWanted, std::size_t maxItem, const LineSpan& span,
               std::size_t chunk = kRecordLinesChunk);
   RecordLines(const RecordLines&) = delete;
   RecordLines& operator=(const RecordLines&) = delete;
@@ -63,6 +82,8 @@ class RecordLines {
   void pass(const LinePass& rule);
   // Bytes read from the file so far.
   long long bytesRead() const { return scanner_.bytesRead(); }
+  // The number of the last line read or gone over (linesBefore before the first).
+  long long lineNumber() const { return lineNumber_; }
 
  private:
   // Reads more of the file, keeping the line that begins at file offset `lineStart` when
@@ -71,6 +92,9 @@ class RecordLines {
   // Reads the line at pos_ into `line` when it is a record whose line end is among the bytes
   // held; false (and nothing taken) for any other line.
   bool nextRecord(RecordLine& line);
+  // Goes to the first line that begins at or after the span's begin; false when none begins
+  // before its end.
+  bool findLineStart();
 
   ItemScanner scanner_;
   bool hold_;
@@ -78,6 +102,8 @@ class RecordLines {
   std::size_t maxItem_;
   std::size_t pos_ = 0;  // the next unread byte of the scanner's
   long long lineNumber_ = 0;
+  long long spanEnd_ = LineSpan::kNoEnd;  // lines beginning here or after are not read
+  bool findStart_ = false;                // the first line is still to be found
   // After passes that went over no line, the next calls of pass are left out, more of them each
   // time (up to 63), so that a file of lines the rule keeps is read at about next's cost alone.
   int passWait_ = 0;

@@ -274,12 +274,13 @@ std::string shown(const RecordLine& line) {
 bool passes(const RecordLine& line, const LinePass& rule) {
   if (!line.isRecord() || (rule.crlfOnly && line.end != LineEnd::CrLf)) return false;
   if (rule.blind) {
-    // Nowhere the value's first two bytes, each ignoring bit 0x20.
+    // Nowhere the value, each byte ignoring bit 0x20.
     const std::string_view b = line.bytes;
-    for (std::size_t i = 0; i + 1 < b.size(); ++i) {
-      if ((b[i] | 0x20) == (rule.value[0] | 0x20) && (b[i + 1] | 0x20) == (rule.value[1] | 0x20)) {
-        return false;
-      }
+    const std::string_view v = rule.value;
+    for (std::size_t i = 0; i + v.size() <= b.size(); ++i) {
+      std::size_t j = 0;
+      while (j < v.size() && (b[i + j] | 0x20) == (v[j] | 0x20)) ++j;
+      if (j == v.size()) return false;
     }
     return true;
   }
@@ -370,7 +371,7 @@ TEST(RecordLinesPass, PassesOverOnlyTheLinesTheRuleLetsPass) {
       if ((c == 'a' || c == 'b') && random() % 2 == 0) c = static_cast<char>(c - 0x20);
     }
     writeFile("A", text);
-    for (const std::string value : {"ab", "ba", "aa", "xa", "a\r"}) {
+    for (const std::string value : {"ab", "ba", "aa", "xa", "a\r", "aba", "abx", "baab"}) {
       EXPECT_TRUE(passKeepsWhatTheRuleKeeps({.field = -1, .value = value, .blind = true}))
           << "blind [" << value << "] longest " << longest;
     }
@@ -406,6 +407,56 @@ TEST(RecordLinesPass, GoesOverSoundRecordsAsFarAsTheyAreRead) {
     ASSERT_TRUE(bounded.next(line));
     EXPECT_EQ(line.number, 2);
   });
+}
+
+// The lines of file A read in two parts cut at `cut` (each a LineSpan of its own, its lines
+// numbered on from the first part's), with `rule`'s lines passed over when given: what each
+// reads, one after the other, but the lines the rule lets pass.
+std::vector<std::string> readInParts(long long cut, long long size, const LinePass* rule) {
+  OpenFile file(Mode::Input, "A", "answer file");
+  std::vector<std::string> read;
+  long long linesBefore = 0;
+  for (const auto& [begin, end] : {std::pair{0LL, cut}, std::pair{cut, size}}) {
+    RecordLines lines(
+        file.descriptor(), "A", kFieldCount, kMaxItemBytes,
+        LineSpan{.begin = begin, .end = end, .fileEnd = size, .linesBefore = linesBefore}, 16);
+    RecordLine line;
+    for (;;) {
+      if (rule) lines.pass(*rule);
+      if (!lines.next(line)) break;
+      splitItems(line);
+      if (!rule || !passes(line, *rule)) read.push_back(shown(line));
+    }
+    linesBefore = lines.lineNumber();
+  }
+  read.push_back("lines " + std::to_string(linesBefore));
+  return read;
+}
+
+TEST(RecordLinesSpan, PartsCutAtEveryOffsetReadEveryLineOnceInOrder) {
+  TempDir dir;
+  std::mt19937 random(26);
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = randomRecords(random, 1000, round == 0 ? 4 : 60);
+    writeFile("A", text);
+    const auto size = static_cast<long long>(text.size());
+    const LinePass rule{.field = 2, .value = "ab"};
+    const std::vector<std::string> whole = readInParts(size, size, nullptr);
+    const std::vector<std::string> wholeKept = readInParts(size, size, &rule);
+    for (long long cut = 0; cut <= size; ++cut) {
+      ASSERT_EQ(readInParts(cut, size, nullptr), whole) << "cut at " << cut;
+      ASSERT_EQ(readInParts(cut, size, &rule), wholeKept) << "cut at " << cut;
+    }
+  }
+  // The file's end as the span has it: the bytes after it are not read.
+  writeFile("A", "a,b,c,d,e,f,g,h,i,j\r\na,b,c,d,e,f,g,h,i,j\r\n");
+  OpenFile file(Mode::Input, "A", "answer file");
+  RecordLines lines(file.descriptor(), "A", kFieldCount, kMaxItemBytes,
+                    LineSpan{.begin = 5, .fileEnd = 30});
+  RecordLine line;
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(shown(line), "1@21-30 items 5 end 2 long -1 held [a] [b] [c] [d] [e]");
+  EXPECT_FALSE(lines.next(line));
 }
 
 // The items of a file by the item rules, byte by byte: an item runs to the next comma, CR LF or
