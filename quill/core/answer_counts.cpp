@@ -7,7 +7,8 @@
 namespace quill::cli {
 namespace {
 
-constexpr std::size_t kFirstSlots = 256;
+constexpr int kFirstSlotsLog2 = 8;
+constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstSlotsLog2;
 
 std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
@@ -40,7 +41,8 @@ AnswerCounts::Words AnswerCounts::longWords(std::string_view key) {
   return {hashBytes(key), 0, key.size()};
 }
 
-AnswerCounts::AnswerCounts() : slots_(kFirstSlots, Slot{}), mask_(kFirstSlots - 1) {}
+AnswerCounts::AnswerCounts()
+    : slots_(kFirstSlots, Slot{}), mask_(kFirstSlots - 1), shift_(64 - kFirstSlotsLog2) {}
 
 bool AnswerCounts::sameLongKey(const Slot& slot, std::string_view key) const {
   const Item& item = items_[slot.item - 1];
@@ -48,13 +50,12 @@ bool AnswerCounts::sameLongKey(const Slot& slot, std::string_view key) const {
 }
 
 std::size_t AnswerCounts::addProbing(const Words& w, std::string_view key, long long times) {
-  std::size_t at = hashOf(w) & mask_;
+  std::size_t at = hashOf(w) >> shift_;
   for (;;) {
-    const Slot& slot = slots_[at];
+    Slot& slot = slots_[at];
     if (slot.item == 0) break;
     if (matches(slot, w, key)) {
-      last_ = slot;
-      items_[slot.item - 1].count += times;
+      slot.count += times;
       return slot.item - 1;
     }
     at = (at + 1) & mask_;
@@ -62,12 +63,10 @@ std::size_t AnswerCounts::addProbing(const Words& w, std::string_view key, long 
   if (items_.size() >= 0xFFFFFFFEU || key.size() > 0xFFFFFFFFU) {
     throw std::length_error("more distinct answers than counted");
   }
-  items_.push_back({keys_.size(), key.size(), times});
+  items_.push_back({keys_.size(), key.size()});
   keys_.append(key);
-  Slot& slot = slots_[at];
-  slot = {w.first, w.second, static_cast<std::uint32_t>(w.length),
-          static_cast<std::uint32_t>(items_.size())};
-  last_ = slot;
+  slots_[at] = {w.first, w.second, static_cast<std::uint32_t>(w.length),
+                static_cast<std::uint32_t>(items_.size()), times};
   if (items_.size() * 2 > slots_.size()) grow();
   return items_.size() - 1;
 }
@@ -76,9 +75,10 @@ void AnswerCounts::grow() {
   std::vector<Slot> old(slots_.size() * 2, Slot{});
   old.swap(slots_);
   mask_ = slots_.size() - 1;
+  --shift_;
   for (const Slot& slot : old) {
     if (slot.item == 0) continue;
-    std::size_t at = hashOf({slot.first, slot.second, slot.length}) & mask_;
+    std::size_t at = hashOf({slot.first, slot.second, slot.length}) >> shift_;
     while (slots_[at].item != 0) at = (at + 1) & mask_;
     slots_[at] = slot;
   }
@@ -88,7 +88,10 @@ std::vector<AnswerCounts::Entry> AnswerCounts::entries() const {
   std::vector<Entry> out;
   out.reserve(items_.size());
   for (const Item& item : items_) {
-    out.push_back({std::string_view(keys_.data() + item.keyAt, item.length), item.count});
+    out.push_back({std::string_view(keys_.data() + item.keyAt, item.length), 0});
+  }
+  for (const Slot& slot : slots_) {
+    if (slot.item != 0) out[slot.item - 1].count = slot.count;
   }
   return out;
 }

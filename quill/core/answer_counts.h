@@ -1,6 +1,6 @@
 // AnswerCounts: how many times each distinct answer (any bytes) was seen, in a hash table keyed
 // by the answer's bytes. Memory grows with the distinct answers only: each costs its bytes once
-// and about 80 bytes of table, whatever the number of records counted. An answer of up to 16
+// and about 90 bytes of table, whatever the number of records counted. An answer of up to 16
 // bytes is held in its slot as two words, so that finding it reads no other memory.
 #pragma once
 
@@ -17,8 +17,8 @@ class AnswerCounts {
  public:
   AnswerCounts();
 
-  // Counts `key` once more (`times` more) and returns its place in entries(). The key seen last,
-  // and then a key held in its slot found at its first probe, take no call.
+  // Counts `key` once more (`times` more) and returns its place in entries(). A key held in its
+  // slot and found at its first probe takes no call.
   std::size_t add(std::string_view key, long long times = 1) {
     return addWords(wordsOf(key), key, times);
   }
@@ -44,16 +44,17 @@ class AnswerCounts {
     std::uint64_t second;
     std::uint64_t length;
   };
+  // A key's count is in its slot, so that counting it reads and writes one place.
   struct Slot {
     std::uint64_t first;
     std::uint64_t second;
     std::uint32_t length;
     std::uint32_t item;  // index + 1 into items_, 0 for a free slot
+    long long count;
   };
   struct Item {
     std::uint64_t keyAt;  // in keys_
     std::uint64_t length;
-    long long count;
   };
   static constexpr std::size_t kInSlot = 16;  // the longest key held in its slot
   // The low n bytes of a word set, for n from 0 to 8.
@@ -67,16 +68,12 @@ class AnswerCounts {
                                                  0xFFFFFFFFFFFFFF,
                                                  ~std::uint64_t{0}};
 
-  std::size_t addWords(const Words& w, std::string_view key, long long times) {
-    if (last_.item != 0 && matches(last_, w, key)) {
-      items_[last_.item - 1].count += times;
-      return last_.item - 1;
-    }
-    const Slot& slot = slots_[hashOf(w) & mask_];
+  [[gnu::always_inline]] std::size_t addWords(const Words& w, std::string_view key,
+                                              long long times) {
+    Slot& slot = slots_[hashOf(w) >> shift_];
     if (slot.item != 0 && key.size() <= kInSlot && slot.first == w.first &&
-        slot.second == w.second && slot.length == w.length) {
-      last_ = slot;
-      items_[slot.item - 1].count += times;
+        slot.second == w.second && slot.length == w.length) [[likely]] {
+      slot.count += times;
       return slot.item - 1;
     }
     return addProbing(w, key, times);
@@ -116,15 +113,10 @@ class AnswerCounts {
             load64(p + 8) & kLowBytes[n > 8 ? n - 8 : 0], n};
   }
   static Words longWords(std::string_view key);
+  // Multiplicative: the slot is the top bits of the product, which every bit of the words
+  // reaches.
   static std::uint64_t hashOf(const Words& w) {
-    // splitmix64's finaliser over the words folded together.
-    std::uint64_t h = w.first * 0x9E3779B97F4A7C15ULL;
-    h ^= (w.second + w.length) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBULL;
-    return h ^ (h >> 31);
+    return ((w.first ^ (w.second * 0xC2B2AE3D27D4EB4FULL) ^ w.length) * 0x9E3779B97F4A7C15ULL);
   }
   bool matches(const Slot& slot, const Words& w, std::string_view key) const {
     if (slot.first != w.first || slot.second != w.second || slot.length != w.length) return false;
@@ -138,8 +130,7 @@ class AnswerCounts {
   std::vector<Item> items_;
   std::string keys_;
   std::uint64_t mask_;
-  // The slot of the key seen last: runs of one answer count at once.
-  Slot last_{};
+  int shift_;  // 64 - log2 of the slots
 };
 
 // The hash of a key, from its bytes eight at a time.
