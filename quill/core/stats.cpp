@@ -8,6 +8,7 @@
 
 #include "core/answer_counts.h"
 #include "core/failure.h"
+#include "core/pair_counts.h"
 #include "core/progress.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
@@ -86,42 +87,35 @@ std::optional<Fast> plainFast(std::string_view answer) {
   return Fast{negative ? -mantissa : mantissa, scale};
 }
 
-// The fast numbers seen and how often each: an open-addressing table, at most half full, so
-// that the memory kept grows with the distinct numbers, not with the records.
-class NumberCounts {
+// The distinct fast numbers of one field, each with a code (0, 1, ... in the order first seen):
+// an open-addressing table, at most half full, so that the memory kept grows with the distinct
+// numbers, not with the records.
+class NumberCodes {
  public:
-  struct Slot {
-    long long mantissa = 0;
-    int scale = -1;  // -1 for a free slot
-    long long count = 0;
-  };
-  void add(const Fast& f) {
+  int codeOf(const Fast& f) {
     if (slots_.empty()) slots_.resize(64);
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hashOf(f) & mask;
     for (;;) {
       Slot& slot = slots_[at];
-      if (slot.scale == f.scale && slot.mantissa == f.mantissa) {
-        ++slot.count;
-        return;
-      }
+      if (slot.scale == f.scale && slot.mantissa == f.mantissa) return slot.code;
       if (slot.scale < 0) {
-        slot = {f.mantissa, f.scale, 1};
-        if (++used_ * 2 > slots_.size()) grow();
-        return;
+        slot = {f.mantissa, f.scale, static_cast<int>(numbers_.size())};
+        numbers_.push_back(f);
+        if (numbers_.size() * 2 > slots_.size()) grow();
+        return static_cast<int>(numbers_.size() - 1);
       }
       at = (at + 1) & mask;
     }
   }
-  std::size_t distinct() const { return used_; }
-  std::size_t bytes() const { return slots_.size() * sizeof(Slot); }
-  const std::vector<Slot>& slots() const { return slots_; }
-  void clear() {
-    slots_ = {};
-    used_ = 0;
-  }
+  const Fast& number(std::size_t code) const { return numbers_[code]; }
 
  private:
+  struct Slot {
+    long long mantissa = 0;
+    int scale = -1;  // -1 for a free slot
+    int code = 0;
+  };
   static std::size_t hashOf(const Fast& f) {
     const unsigned __int128 product =
         static_cast<unsigned __int128>(static_cast<unsigned long long>(f.mantissa) ^
@@ -141,7 +135,84 @@ class NumberCounts {
     }
   }
   std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  std::vector<Fast> numbers_;
+};
+
+bool allBlank(std::string_view answer) {
+  return std::all_of(answer.begin(), answer.end(),
+                     [](char c) { return cp437::showsBlank(static_cast<unsigned char>(c)); });
+}
+
+// What an answer of one field is: the code of its number, or one of these.
+constexpr int kEmpty = -1;
+constexpr int kNotNumber = -2;
+constexpr int kLongNumber = -3;  // of more than 18 digits: read again each time
+
+// The answers of one field and what each is, each answer read once; past kMostAnswers distinct
+// answers (a field of many different numbers) each is read as it comes instead.
+class FieldAnswers {
+ public:
+  // What `answer` (followed by 16 bytes that may be read) is.
+  int codeOf(std::string_view answer) {
+    if (!cached_) return read(answer);
+    const std::size_t at = seen_.addFollowed(answer);
+    if (at == codes_.size()) [[unlikely]] {
+      codes_.push_back(read(answer));
+      if (codes_.size() > kMostAnswers) {
+        const int code = codes_.back();
+        cached_ = false;
+        seen_ = AnswerCounts();
+        codes_ = {};
+        return code;
+      }
+    }
+    return codes_[at];
+  }
+  const Fast& number(int code) const { return numbers_.number(static_cast<std::size_t>(code)); }
+
+ private:
+  static constexpr std::size_t kMostAnswers = std::size_t{1} << 16;
+  int read(std::string_view answer) {
+    std::optional<Fast> fast = plainFast(answer);
+    if (!fast) {
+      const std::optional<Decimal> number = readDecimal(answer);
+      if (!number) return allBlank(answer) ? kEmpty : kNotNumber;
+      fast = fastOf(*number);
+      if (!fast) return kLongNumber;
+    }
+    return numbers_.codeOf(*fast);
+  }
+
+  bool cached_ = true;
+  AnswerCounts seen_;
+  std::vector<int> codes_;  // of each answer of seen_
+  NumberCodes numbers_;
+};
+
+// What the numbers counted by value would take as a table of the distinct values of each column
+// (group and field), at most half full, 24 bytes a slot, from 64 slots: the memory the bound is
+// held to (the counts themselves take less while the distinct numbers are few).
+class KeptCharge {
+ public:
+  // One more distinct value in column `column`; the bytes charged in all.
+  std::size_t addValue(std::size_t column) {
+    if (column >= distinct_.size()) distinct_.resize(column + 1, 0);
+    const std::size_t before = distinct_[column]++;
+    if (before == 0) {
+      bytes_ += kFirstSlots * kSlotBytes;
+    } else if (before >= kFirstSlots / 2 && (before & (before - 1)) == 0) {
+      bytes_ += 2 * before * kSlotBytes;  // the table doubles
+    }
+    return bytes_;
+  }
+  // Long numbers are charged each time.
+  std::size_t addBytes(std::size_t bytes) { return bytes_ += bytes; }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 64;
+  static constexpr std::size_t kSlotBytes = 24;
+  std::vector<std::size_t> distinct_;
+  std::size_t bytes_ = 0;
 };
 
 // The numbers of one field in one group, as they are read.
@@ -152,7 +223,8 @@ struct Column {
   int partialScale = 0;
   ExactDecimal flushed;  // the rest of the sum
   std::optional<Fast> fastMin, fastMax;
-  NumberCounts kept;
+  // The fast numbers counted by value, with their counts (filled in at the end).
+  std::vector<std::pair<Fast, long long>> kept;
   std::vector<ExactDecimal> keptLong;  // numbers of more digits
   std::optional<ExactDecimal> longMin, longMax;
 
@@ -184,9 +256,7 @@ struct Column {
   }
   // The numbers kept by value go to the sum, the least and the greatest once per value.
   void addKept() {
-    for (const NumberCounts::Slot& k : kept.slots()) {
-      if (k.scale >= 0) addFast({k.mantissa, k.scale}, k.count);
-    }
+    for (const auto& [f, count] : kept) addFast(f, count);
   }
   void addLong(const ExactDecimal& e) {
     flushed = flushed + e;
@@ -227,7 +297,7 @@ void finish(Column& c, bool quantiles) {
   f.min = extreme(c.fastMin, c.longMin, true);
   f.max = extreme(c.fastMax, c.longMax, false);
   int places = 0;
-  for (const NumberCounts::Slot& k : c.kept.slots()) places = std::max(places, k.scale);
+  for (const auto& k : c.kept) places = std::max(places, k.first.scale);
   // The mean to two decimals more than the numbers have.
   int numberPlaces = std::max({f.min->places(), f.max->places(), f.sum->places()});
   if (quantiles) numberPlaces = std::max(numberPlaces, places);
@@ -254,25 +324,21 @@ void finish(Column& c, bool quantiles) {
   };
   if (c.keptLong.empty()) {
     std::vector<std::pair<__int128, std::size_t>> values;
-    values.reserve(c.kept.distinct());
-    for (const NumberCounts::Slot& k : c.kept.slots()) {
-      if (k.scale >= 0) {
-        values.emplace_back(at({k.mantissa, k.scale}, places), static_cast<std::size_t>(k.count));
-      }
+    values.reserve(c.kept.size());
+    for (const auto& [f, count] : c.kept) {
+      values.emplace_back(at(f, places), static_cast<std::size_t>(count));
     }
-    c.kept.clear();
+    c.kept = {};
     std::sort(values.begin(), values.end());
     pick(values, [&](__int128 v) { return ExactDecimal::scaled(v, places); });
   } else {
     std::vector<std::pair<ExactDecimal, std::size_t>> values;
     for (ExactDecimal& e : c.keptLong) values.emplace_back(std::move(e), 1);
-    for (const NumberCounts::Slot& k : c.kept.slots()) {
-      if (k.scale >= 0) {
-        values.emplace_back(ExactDecimal::scaled(k.mantissa, k.scale),
-                            static_cast<std::size_t>(k.count));
-      }
+    for (const auto& [f, count] : c.kept) {
+      values.emplace_back(ExactDecimal::scaled(f.mantissa, f.scale),
+                          static_cast<std::size_t>(count));
     }
-    c.kept.clear();
+    c.kept = {};
     c.keptLong = {};
     std::sort(values.begin(), values.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -281,11 +347,6 @@ void finish(Column& c, bool quantiles) {
   f.q1 = quartileOf(sorted, n, 1);
   f.median = quartileOf(sorted, n, 2);
   f.q3 = quartileOf(sorted, n, 3);
-}
-
-bool allBlank(std::string_view answer) {
-  return std::all_of(answer.begin(), answer.end(),
-                     [](char c) { return cp437::showsBlank(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -306,8 +367,26 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
   AnswerCounts groupsSeen;
   std::vector<std::vector<Column>> columns;  // per group, per field
   if (request.by < 0) columns.emplace_back(fields.size());
-  std::size_t keptBytes = 0;
+  std::vector<FieldAnswers> answersOf(fields.size());
+  // While the numbers are kept: how many of each number (its code) each column (group * fields
+  // + field) has, and what they are charged.
+  PairCounts kept;
+  KeptCharge charge;
   bool keeping = true;
+  // Past the bound: the median and quartiles of every field are left out, and the numbers kept
+  // go to the sums.
+  const auto stopKeeping = [&] {
+    keeping = false;
+    kept.forEach([&](std::size_t column, std::size_t code, long long count) {
+      const std::size_t k = column % fields.size();
+      columns[column / fields.size()][k].addFast(answersOf[k].number(static_cast<int>(code)),
+                                                 count);
+    });
+    kept.clear();
+    for (std::vector<Column>& g : columns) {
+      for (Column& each : g) each.keptLong = {};
+    }
+  };
   const bool all = matcher.keepsAll();
   for (;;) {
     if (others) lines.pass(*others);
@@ -328,51 +407,48 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
       Column& c = row[k];
       const std::string_view answer = line.items[static_cast<std::size_t>(fields[k])];
       ++c.figures.count;
-      std::optional<Fast> fast = plainFast(answer);
-      std::optional<Decimal> number;
-      if (!fast) {
-        number = readDecimal(answer);
-        if (!number) {
-          if (allBlank(answer)) {
-            ++c.figures.empty;
-          } else {
-            ++c.figures.notNumbers;
-          }
+      const int code = answersOf[k].codeOf(answer);
+      if (code >= 0) [[likely]] {
+        ++c.numbers;
+        // Kept by value, a number is added once per value at the end; else now.
+        if (!keeping) {
+          c.addFast(answersOf[k].number(code));
           continue;
         }
-        fast = fastOf(*number);
+        const std::size_t column = group * fields.size() + k;
+        if (kept.add(column, static_cast<std::size_t>(code)) &&
+            charge.addValue(column) > memoryBound) [[unlikely]] {
+          stopKeeping();
+        }
+        continue;
       }
+      if (code == kEmpty) {
+        ++c.figures.empty;
+        continue;
+      }
+      if (code == kNotNumber) {
+        ++c.figures.notNumbers;
+        continue;
+      }
+      const std::optional<Decimal> number = readDecimal(answer);
       ++c.numbers;
-      if (fast) {
-        // Kept by value, a number is added once per value at the end; else now.
-        if (keeping) {
-          keptBytes -= c.kept.bytes();
-          c.kept.add(*fast);
-          keptBytes += c.kept.bytes();
-        } else {
-          c.addFast(*fast);
-        }
-      } else {
-        const ExactDecimal longer(*number);
-        c.addLong(longer);
-        if (keeping) {
-          c.keptLong.push_back(longer);
-          keptBytes += sizeof(ExactDecimal) + number->whole.size() + number->fraction.size();
-        }
-      }
-      if (keeping && keptBytes > memoryBound) [[unlikely]] {
-        // Past the bound: the median and quartiles of every field are left out.
-        keeping = false;
-        for (std::vector<Column>& g : columns) {
-          for (Column& each : g) {
-            each.addKept();
-            each.kept.clear();
-            each.keptLong = {};
-          }
+      const ExactDecimal longer(*number);
+      c.addLong(longer);
+      if (keeping) {
+        c.keptLong.push_back(longer);
+        if (charge.addBytes(sizeof(ExactDecimal) + number->whole.size() + number->fraction.size()) >
+            memoryBound) [[unlikely]] {
+          stopKeeping();
         }
       }
     }
   }
+  kept.forEach([&](std::size_t column, std::size_t code, long long count) {
+    const std::size_t k = column % fields.size();
+    columns[column / fields.size()][k].kept.emplace_back(
+        answersOf[k].number(static_cast<int>(code)), count);
+  });
+  kept.clear();
 
   Stats stats;
   stats.quantilesKept = keeping;

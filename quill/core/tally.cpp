@@ -10,6 +10,7 @@
 #include "core/answer_counts.h"
 #include "core/case_fold.h"
 #include "core/failure.h"
+#include "core/pair_counts.h"
 #include "core/progress.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
@@ -18,86 +19,6 @@
 
 namespace quill::cli {
 namespace {
-
-// The counts of pairs by the places of their two answers in the fields' tables: a grid while
-// the distinct answers of the two make a small one, a table of the pairs that occur past that.
-class PairCounts {
- public:
-  void add(std::size_t first, std::size_t second) {
-    if (!sparse_) {
-      if (first < rows_ && second < width_) {
-        ++grid_[first * width_ + second];
-        return;
-      }
-      regrid(first, second);
-      if (!sparse_) {
-        ++grid_[first * width_ + second];
-        return;
-      }
-    }
-    char key[8];
-    sparseTable_.add(keyOf(key, first, second));
-  }
-  // Calls each(first, second, count) for every pair counted.
-  template <typename Each>
-  void forEach(Each each) const {
-    if (!sparse_) {
-      for (std::size_t i = 0; i < rows_; ++i) {
-        for (std::size_t j = 0; j < width_; ++j) {
-          if (grid_[i * width_ + j] != 0) each(i, j, grid_[i * width_ + j]);
-        }
-      }
-      return;
-    }
-    for (const AnswerCounts::Entry& e : sparseTable_.entries()) {
-      std::uint32_t a = 0;
-      std::uint32_t b = 0;
-      std::memcpy(&a, e.key.data(), 4);
-      std::memcpy(&b, e.key.data() + 4, 4);
-      each(a, b, e.count);
-    }
-  }
-
- private:
-  static constexpr std::size_t kMostCells = std::size_t{1} << 20;  // 8 MB of counts
-
-  static std::string_view keyOf(char (&key)[8], std::size_t first, std::size_t second) {
-    const auto a = static_cast<std::uint32_t>(first);
-    const auto b = static_cast<std::uint32_t>(second);
-    std::memcpy(key, &a, 4);
-    std::memcpy(key + 4, &b, 4);
-    return std::string_view(key, 8);
-  }
-  // Makes room for the pair, or moves every count to the table when the grid would be too big.
-  void regrid(std::size_t first, std::size_t second) {
-    std::size_t rows = std::max<std::size_t>(rows_, 16);
-    std::size_t width = std::max<std::size_t>(width_, 16);
-    while (rows <= first) rows *= 2;
-    while (width <= second) width *= 2;
-    if (rows * width > kMostCells) {
-      forEach([this](std::size_t i, std::size_t j, long long count) {
-        char key[8];
-        sparseTable_.add(keyOf(key, i, j), count);
-      });
-      grid_ = {};
-      sparse_ = true;
-      return;
-    }
-    std::vector<long long> grid(rows * width, 0);
-    for (std::size_t i = 0; i < rows_; ++i) {
-      for (std::size_t j = 0; j < width_; ++j) grid[i * width + j] = grid_[i * width_ + j];
-    }
-    grid_ = std::move(grid);
-    rows_ = rows;
-    width_ = width;
-  }
-
-  std::vector<long long> grid_;
-  std::size_t rows_ = 0;
-  std::size_t width_ = 0;
-  bool sparse_ = false;
-  AnswerCounts sparseTable_;
-};
 
 int compareOne(const std::string& a, const std::string& b) {
   const int c = compareAnswers(a, isSortNumber(a), b, isSortNumber(b));
