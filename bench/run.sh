@@ -14,7 +14,7 @@ echo "== quill, whole processes"
 "$build/bench/quill_bench" "$build/quill/quill" "$build/bench/scan_floor" ${earlier:+"$earlier"}
 echo
 echo "== quill tally and stats"
-"$build/bench/summary_bench" "$build/quill/quill"
+"$build/bench/summary_bench" "$build/quill/quill" ${earlier:+"$earlier"}
 echo
 echo "== terminal"
 "$build/bench/terminal_bench"

@@ -2,7 +2,9 @@
 // 1,000,000 records (KIND one of 10 answers, TOWN one of 60, AGE a number with one decimal, NAME
 // different in every record), beside quill find --count on the same file and, where installed,
 // cut | sort | uniq -c, Miller's count-distinct and stats1, GNU datamash's groupby, sqlite3's
-// GROUP BY on a table loaded before, and VisiData's frequency sheet in batch mode.
+// GROUP BY on a table loaded before, and VisiData's frequency sheet in batch mode. Given an
+// earlier quill binary too, each of quill's commands is timed by that one right after this one's,
+// and the targets are worked out for each build beside its own find --count.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -89,11 +91,12 @@ double secondsOf(const std::vector<Figure>& figures, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: summary_bench QUILL\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: summary_bench QUILL [EARLIER_QUILL]\n");
     return 2;
   }
   const std::string quill = argv[1];
+  const std::string earlier = argc == 3 ? argv[2] : "";
   const std::string folder = bench::makeFolder("quill-summary-bench");
   const std::string fields = folder + "/PETS.FLD";
   const std::string answers = folder + "/PETS.ANS";
@@ -136,6 +139,19 @@ int main(int argc, char** argv) {
       {"cut | LC_ALL=C sort | uniq -c",
        {"sh", "-c", "cut -d, -f2 \"$1\" | LC_ALL=C sort | uniq -c", "sh", answers}},
   };
+  if (!earlier.empty()) {
+    // Each of quill's commands by the earlier build right after this one's.
+    std::vector<Figure> paired;
+    for (Figure& f : figures) {
+      paired.push_back(f);
+      if (f.name.rfind("quill ", 0) != 0) continue;
+      Figure before = f;
+      before.name = "earlier " + f.name;
+      before.command[0] = earlier;
+      paired.push_back(before);
+    }
+    figures = std::move(paired);
+  }
   if (bench::onPath("mlr")) {
     const std::vector<std::string> mlr = {"mlr", "--icsv", "--ocsv", "--implicit-csv-header"};
     auto count = mlr;
@@ -193,22 +209,37 @@ int main(int argc, char** argv) {
       std::printf("%-40s %9.1f %9.1f\n", f.name.c_str(), f.seconds * 1e3, f.peakKb / 1024.0);
     }
   }
-  const double exact = secondsOf(figures, "quill find --count KIND=DOG");
-  const double folded = secondsOf(figures, "quill find --count KIND~dog");
+  const auto targets = [&figures](const std::string& build, const std::string& prefix) {
+    const auto of = [&](const char* name) { return secondsOf(figures, prefix + name); };
+    const double exact = of("quill find --count KIND=DOG");
+    const double folded = of("quill find --count KIND~dog");
+    const double tally = of("quill tally KIND");
+    const double cross = of("quill tally KIND TOWN");
+    const double stats = of("quill stats AGE");
+    const double by = of("quill stats AGE --by KIND");
+    std::printf(
+        "Targets (%s): tally within 1.5 x find --count: %.2f x KIND=DOG, %.2f x KIND~dog; cross "
+        "table within 2 x: %.2f, %.2f; stats within 2 x: %.2f, %.2f (--by KIND %.2f, %.2f); "
+        "stats AGE beside find --count AGE>9.5: %.2f\n",
+        build.c_str(), tally / exact, tally / folded, cross / exact, cross / folded, stats / exact,
+        stats / folded, by / exact, by / folded, stats / of("quill find --count AGE>9.5"));
+  };
+  targets("this build", "");
+  if (!earlier.empty()) {
+    targets("the earlier build", "earlier ");
+    std::printf("Beside the earlier build (x its time):");
+    for (const Figure& f : figures) {
+      if (f.name.rfind("quill ", 0) != 0) continue;
+      std::printf(" %s %.3f;", f.name.c_str(), f.seconds / secondsOf(figures, "earlier " + f.name));
+    }
+    std::printf("\n");
+  }
   const double tally = secondsOf(figures, "quill tally KIND");
-  std::printf(
-      "Targets: tally within 1.5 x find --count: %.2f x KIND=DOG, %.2f x KIND~dog; cross table "
-      "within 2 x: %.2f, %.2f; stats within 2 x: %.2f, %.2f (--by KIND %.2f, %.2f); stats AGE "
-      "beside find --count AGE>9.5: %.2f\n",
-      tally / exact, tally / folded, secondsOf(figures, "quill tally KIND TOWN") / exact,
-      secondsOf(figures, "quill tally KIND TOWN") / folded,
-      secondsOf(figures, "quill stats AGE") / exact, secondsOf(figures, "quill stats AGE") / folded,
-      secondsOf(figures, "quill stats AGE --by KIND") / exact,
-      secondsOf(figures, "quill stats AGE --by KIND") / folded,
-      secondsOf(figures, "quill stats AGE") / secondsOf(figures, "quill find --count AGE>9.5"));
   std::printf("tally KIND against the peers (x their time, below 1 is faster):");
   for (const Figure& f : figures) {
-    if (f.name.rfind("quill", 0) == 0 || f.seconds <= 0) continue;
+    if (f.name.rfind("quill", 0) == 0 || f.name.rfind("earlier", 0) == 0 || f.seconds <= 0) {
+      continue;
+    }
     std::printf(" %s %.3f;", f.name.c_str(), tally / f.seconds);
   }
   std::printf("\n");

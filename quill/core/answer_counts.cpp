@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kFirstSlotsLog2 = 8;
 constexpr std::size_t kFirstSlots = std::size_t{1} << kFirstSlotsLog2;
+constexpr std::size_t kQuarterFullSlots = 4096;
 
 std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
@@ -55,7 +56,7 @@ std::size_t AnswerCounts::addProbing(const Words& w, std::string_view key, long 
     Slot& slot = slots_[at];
     if (slot.item == 0) break;
     if (matches(slot, w, key)) {
-      slot.count += times;
+      counts_[slot.item - 1] += times;
       return slot.item - 1;
     }
     at = (at + 1) & mask_;
@@ -64,10 +65,13 @@ std::size_t AnswerCounts::addProbing(const Words& w, std::string_view key, long 
     throw std::length_error("more distinct answers than counted");
   }
   items_.push_back({keys_.size(), key.size()});
+  counts_.push_back(times);
   keys_.append(key);
   slots_[at] = {w.first, w.second, static_cast<std::uint32_t>(w.length),
-                static_cast<std::uint32_t>(items_.size()), times};
-  if (items_.size() * 2 > slots_.size()) grow();
+                static_cast<std::uint32_t>(items_.size())};
+  // A small table is kept at most a quarter full, so that nearly every key is found at its first
+  // probe; past kQuarterFullSlots, half.
+  if (items_.size() * (slots_.size() <= kQuarterFullSlots ? 4 : 2) > slots_.size()) grow();
   return items_.size() - 1;
 }
 
@@ -87,17 +91,15 @@ void AnswerCounts::grow() {
 std::vector<AnswerCounts::Entry> AnswerCounts::entries() const {
   std::vector<Entry> out;
   out.reserve(items_.size());
-  for (const Item& item : items_) {
-    out.push_back({std::string_view(keys_.data() + item.keyAt, item.length), 0});
-  }
-  for (const Slot& slot : slots_) {
-    if (slot.item != 0) out[slot.item - 1].count = slot.count;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    out.push_back({std::string_view(keys_.data() + items_[i].keyAt, items_[i].length), counts_[i]});
   }
   return out;
 }
 
 std::size_t AnswerCounts::bytesHeld() const {
-  return slots_.capacity() * sizeof(Slot) + items_.capacity() * sizeof(Item) + keys_.capacity();
+  return slots_.capacity() * sizeof(Slot) + items_.capacity() * sizeof(Item) +
+         counts_.capacity() * sizeof(long long) + keys_.capacity();
 }
 
 }  // namespace quill::cli

@@ -1,6 +1,6 @@
 // AnswerCounts: how many times each distinct answer (any bytes) was seen, in a hash table keyed
 // by the answer's bytes. Memory grows with the distinct answers only: each costs its bytes once
-// and about 90 bytes of table, whatever the number of records counted. An answer of up to 16
+// and about 80 bytes of table, whatever the number of records counted. An answer of up to 16
 // bytes is held in its slot as two words, so that finding it reads no other memory.
 #pragma once
 
@@ -44,13 +44,11 @@ class AnswerCounts {
     std::uint64_t second;
     std::uint64_t length;
   };
-  // A key's count is in its slot, so that counting it reads and writes one place.
   struct Slot {
     std::uint64_t first;
     std::uint64_t second;
     std::uint32_t length;
-    std::uint32_t item;  // index + 1 into items_, 0 for a free slot
-    long long count;
+    std::uint32_t item;  // index + 1 into items_ and counts_, 0 for a free slot
   };
   struct Item {
     std::uint64_t keyAt;  // in keys_
@@ -73,7 +71,7 @@ class AnswerCounts {
     Slot& slot = slots_[hashOf(w) >> shift_];
     if (slot.item != 0 && key.size() <= kInSlot && slot.first == w.first &&
         slot.second == w.second && slot.length == w.length) [[likely]] {
-      slot.count += times;
+      counts_[slot.item - 1] += times;
       return slot.item - 1;
     }
     return addProbing(w, key, times);
@@ -128,6 +126,8 @@ class AnswerCounts {
 
   std::vector<Slot> slots_;
   std::vector<Item> items_;
+  // The counts, by item: a small dense array, apart from the keys, read on every count.
+  std::vector<long long> counts_;
   std::string keys_;
   std::uint64_t mask_;
   int shift_;  // 64 - log2 of the slots
