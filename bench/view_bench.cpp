@@ -3,9 +3,9 @@
 // to a match 500,000 records away, a filter and a sort over every record, ESC into a sort (also
 // 0.3 s into a sort of 2,000,000 records), the bytes of one key's echo in the line editor,
 // wake-ups while idle, and memory; beside QXFIND's
-// start-up (the screens' own), less on the same file, VisiData (vd, where installed) opening it
-// as CSV, and an earlier quill binary (argument 1, where given), each run the same way in turn
-// in the same run.
+// start-up (the screens' own), less on the same file, the floor of a program linked as quill is
+// (linked_floor_painter), VisiData (vd, where installed) opening it as CSV, and an earlier quill
+// binary (an argument, where given), each run the same way in turn in the same run.
 //
 // Method: a figure is the time from the fork (start) or the last typed byte (keys) to the read
 // that brought the text that only a finished screen holds; medians of several runs.
@@ -41,6 +41,8 @@ constexpr int kStopRecords = 2000000;
 constexpr milliseconds kStopAfter{300};
 constexpr int kNeedleAt = 500001;  // the record (1-based) whose answer 3 is the needle
 constexpr int kRuns = 7;
+// --start-only: the first screens alone, this many times each.
+constexpr int kStartRuns = 41;
 constexpr milliseconds kQuiet{150};
 
 std::string gFolder;
@@ -50,6 +52,12 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The value a quarter (q 1) or three quarters (q 3) of the way through the sorted values.
+double quartile(std::vector<double> v, int q) {
+  std::sort(v.begin(), v.end());
+  return v[(v.size() - 1) * static_cast<std::size_t>(q) / 4];
 }
 
 // The text of a row of the model, ASCII as itself and anything else as '?'.
@@ -164,14 +172,75 @@ int main(int argc, char** argv) {
   std::printf("quill view on %d records (%.1f MB), 80 x 25, TERM=xterm-256color, medians of %d\n",
               kRecords, bytes / 1e6, kRuns);
 
-  std::vector<double> qxfind, less, lessEnd;
+  std::vector<double> qxfind, less, lessEnd, floor;
   // This build's quill, and an earlier one's where given, each run in turn in the same run.
   std::vector<std::string> binaries{QUILL_BENCH_QUILL};
   // --stop-only: only ESC 0.3 s into the sort of 2,000,000 records (an earlier binary's other
-  // keys may differ).
-  const bool stopOnly = argc > 1 && std::string(argv[1]) == "--stop-only";
-  if (argc > (stopOnly ? 2 : 1)) binaries.emplace_back(argv[stopOnly ? 2 : 1]);
+  // keys may differ). --start-only: only the first screens (less's, QXFIND's, each quill's),
+  // kStartRuns times in turn, for figures that vary less between runs. --old-keys: the earlier
+  // binary has the keys from before they were one table (F shows every record again, ESC
+  // leaves).
+  bool stopOnly = false;
+  bool startOnly = false;
+  bool oldKeys = false;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--stop-only") {
+      stopOnly = true;
+    } else if (arg == "--start-only") {
+      startOnly = true;
+    } else if (arg == "--old-keys") {
+      oldKeys = true;
+    } else {
+      binaries.push_back(arg);
+    }
+  }
   std::vector<ViewFigures> figures(binaries.size());
+  if (startOnly) {
+    for (int run = 0; run < kStartRuns; ++run) {
+      {
+        PtySession s({QUILL_BENCH_QXFIND}, "xterm-256color", gFolder);
+        std::string all;
+        qxfind.push_back(ms(until(s, "NAME OF FIELD FILE?", all) - s.started()));
+      }
+      {
+        PtySession s({"/usr/bin/less", gFolder + "/ANS"}, "xterm-256color", gFolder);
+        std::string all;
+        less.push_back(ms(until(s, "ANS", all) - s.started()));
+        s.type("q");
+      }
+      {
+        PtySession s({QUILL_BENCH_FLOOR}, "xterm-256color", gFolder);
+        std::string all;
+        quill::test::TerminalModel model(true);
+        floor.push_back(startView(s, all, model));
+      }
+      for (std::size_t b = 0; b < binaries.size(); ++b) {
+        PtySession s(viewArgv(binaries[b]), "xterm-256color", gFolder);
+        std::string all;
+        quill::test::TerminalModel model(true);
+        figures[b].start.push_back(startView(s, all, model));
+        s.type("q");
+      }
+    }
+    std::printf(
+        "  first screens, medians of %d (a quarter and three quarters of the way in brackets):\n",
+        kStartRuns);
+    const auto line = [](const std::string& what, const std::vector<double>& v, double versus) {
+      std::printf("    %-36s %8.2f ms  (%.2f .. %.2f)", what.c_str(), median(v), quartile(v, 1),
+                  quartile(v, 3));
+      if (versus > 0) std::printf("   / less %.2f", median(v) / versus);
+      std::printf("\n");
+    };
+    line("QXFIND", qxfind, 0);
+    line("less", less, 0);
+    line("linked as quill, one write (floor)", floor, median(less));
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+      line(b == 0 ? "this quill view" : "earlier quill view " + binaries[b], figures[b].start,
+           median(less));
+    }
+    return 0;
+  }
   for (int run = 0; run < (stopOnly ? 0 : kRuns); ++run) {
     {
       PtySession s({QUILL_BENCH_QXFIND}, "xterm-256color", gFolder);
@@ -189,6 +258,12 @@ int main(int argc, char** argv) {
       // The last record's answers end the file: its line shows at the bottom.
       lessEnd.push_back(ms(until(s, "(END)", all, from) - typed));
       s.type("q");
+    }
+    {
+      PtySession s({QUILL_BENCH_FLOOR}, "xterm-256color", gFolder);
+      std::string all;
+      quill::test::TerminalModel model(true);
+      floor.push_back(startView(s, all, model));
     }
     for (std::size_t b = 0; b < binaries.size(); ++b) {
       ViewFigures& f = figures[b];
@@ -236,8 +311,9 @@ int main(int argc, char** argv) {
       s.type("f3~needle\r");
       f.filter.push_back(ms(until(s, "filtered: 1 of", all, 0, &model) - typed));
       model.feed(s.readBurst(kQuiet, milliseconds(300)).bytes);
-      // Every record again: an empty f (an earlier view: F, and its f opened holding the last).
-      s.type(b == 0 ? "f\r" : "F");
+      // Every record again: an empty f (an earlier view of the old keys: F, and its f opened
+      // holding the last).
+      s.type(b > 0 && oldKeys ? "F" : "f\r");
       model.feed(s.readBurst(kQuiet, milliseconds(500)).bytes);
 
       typed = Clock::now();
@@ -248,8 +324,8 @@ int main(int argc, char** argv) {
 
       // A sort the other way, ESC 0.1 s into it (about half way): the time from ESC to the status
       // row saying the sort stopped (the wait that tells ESC from a key's sequence included), where
-      // the sort had not ended first. (An earlier view left on ESC.)
-      if (b > 0) {
+      // the sort had not ended first. (An earlier view of the old keys left on ESC.)
+      if (b > 0 && oldKeys) {
         s.type("q");
         continue;
       }
@@ -333,6 +409,8 @@ int main(int argc, char** argv) {
   std::printf("    QXFIND to its first screen            %8.2f ms\n", median(qxfind));
   std::printf("    less to its first screen              %8.2f ms\n", median(less));
   std::printf("    less G to its end                     %8.2f ms\n", median(lessEnd));
+  std::printf("    linked as quill, one write (floor)    %8.2f ms   / less %.2f\n", median(floor),
+              median(floor) / median(less));
   if (vdFirst >= 0) {
     std::printf(
         "    VisiData (vd) on it as CSV: first screen %.2f ms, every row (End can reach the last) "

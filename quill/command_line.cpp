@@ -77,6 +77,33 @@ int printed(CLI::App& app, const CLI::ParseError& e) {
   return status;
 }
 
+// The subcommands, in the order that quill --help lists them, each with the function that
+// declares it.
+struct Declaration {
+  const char* name;
+  Command (*add)(CLI::App&);
+};
+constexpr Declaration kDeclarations[] = {
+    {"check", addCheck},   {"find", addFind},   {"export", addExport},
+    {"import", addImport}, {"edit", addEdit},   {"remove", addRemove},
+    {"view", addView},     {"tally", addTally}, {"stats", addStats}};
+
+// The subcommands declared: where the arguments begin with a subcommand's name, only that one
+// (its options are all the parser needs, and declaring the others costs a program started for
+// one screen a good part of its start); else every one, for quill --help, --version and the
+// messages that list them.
+std::vector<Command> declare(CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<Command> commands;
+  for (const Declaration& d : kDeclarations) {
+    if (!args.empty() && args.front() == d.name) {
+      commands.push_back(d.add(app));
+      return commands;
+    }
+  }
+  for (const Declaration& d : kDeclarations) commands.push_back(d.add(app));
+  return commands;
+}
+
 // Declares the subcommands and parses the arguments, then runs the one given. Throws what the
 // set-up, the parse or the run throws.
 int parseAndRun(int argc, char** argv) {
@@ -92,10 +119,8 @@ int parseAndRun(int argc, char** argv) {
   // subcommands take this formatter when they are added.
   app.get_formatter()->column_width(24);
 
-  const std::vector<Command> commands = {addCheck(app),  addFind(app),  addExport(app),
-                                         addImport(app), addEdit(app),  addRemove(app),
-                                         addView(app),   addTally(app), addStats(app)};
   std::vector<std::string> args = ordered(argc, argv);
+  const std::vector<Command> commands = declare(app, args);
   requireKnownSubcommand(app, args);
   // The parser takes them last first.
   std::reverse(args.begin(), args.end());

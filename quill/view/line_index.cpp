@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "base/fault.h"
 #include "files/checked_calls.h"
@@ -15,29 +16,36 @@ namespace quill::cli {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
+// The first read of a search for a few lines (a screenful): what a window's rows take on most
+// files, without a megabyte's page faults before the first screen.
+constexpr long long kFirstRead = 16 << 10;
 
 }  // namespace
 
 LineIndex::LineIndex(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 bool LineIndex::extendBy(long long bytes) {
-  static thread_local std::vector<char> block(kBlock);
+  // Not cleared first: only the bytes that a read brought are looked at, and only the pages a
+  // read touches are ever faulted in.
+  static thread_local const std::unique_ptr<char[]> block(new char[kBlock]);
   const long long stop = bytes < 0 ? -1 : scanned_ + bytes;
   while (!atEnd_ && (stop < 0 || scanned_ < stop)) {
+    const std::size_t want =
+        stop < 0 ? kBlock : static_cast<std::size_t>(std::min<long long>(kBlock, stop - scanned_));
     const std::size_t n =
-        readAt(fd_, block.data(), block.size(), scanned_, "cannot read answer file", name_);
+        readAt(fd_, block.get(), want, scanned_, "cannot read answer file", name_);
     if (n == 0) {
       atEnd_ = true;
       fileEnd_ = scanned_;
       break;
     }
-    const char* p = block.data();
+    const char* p = block.get();
     const char* const last = p + n;
     while (p < last) {
       const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
       if (lf == nullptr) break;
       p = static_cast<const char*>(lf) + 1;
-      starts_.push_back(static_cast<std::uint64_t>(scanned_ + (p - block.data())));
+      starts_.push_back(static_cast<std::uint64_t>(scanned_ + (p - block.get())));
     }
     scanned_ += static_cast<long long>(n);
   }
@@ -45,7 +53,12 @@ bool LineIndex::extendBy(long long bytes) {
 }
 
 void LineIndex::extendTo(long long lines) {
-  while (!atEnd_ && (lines < 0 || this->lines() < lines)) extendBy(static_cast<long long>(kBlock));
+  // Small reads first, each twice the one before, up to a block.
+  long long step = kFirstRead;
+  while (!atEnd_ && (lines < 0 || this->lines() < lines)) {
+    extendBy(step);
+    step = std::min(2 * step, static_cast<long long>(kBlock));
+  }
 }
 
 long long LineIndex::fileSize() const {

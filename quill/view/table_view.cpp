@@ -78,11 +78,16 @@ const ViewRow& ViewState::row(long long line) {
   // counted.
   const long long from = index_->begin(line);
   const long long to = index_->end(line);  // after its LF
+  // The first block, which holds the whole line, its line end too, where the line is short.
   std::string block;
+  index_->read(from, std::min(to, from + static_cast<long long>(kRowRead)), block);
   bool crlf = false;
-  if (to - from >= 2) {
-    index_->read(to - 2, to - 1, block);
-    crlf = block == "\r";
+  if (to - from >= 2 && static_cast<long long>(block.size()) == to - from) {
+    crlf = block[block.size() - 2] == '\r';
+  } else if (to - from >= 2) {
+    std::string end;
+    index_->read(to - 2, to - 1, end);
+    crlf = end == "\r";
   }
   const long long contentEnd = to - 1 - (crlf ? 1 : 0);
   int count = 0;
@@ -97,7 +102,12 @@ const ViewRow& ViewState::row(long long line) {
     length = 0;
   };
   for (long long at = from; at < contentEnd; at += static_cast<long long>(kRowRead)) {
-    index_->read(at, std::min(contentEnd, at + static_cast<long long>(kRowRead)), block);
+    const long long stop = std::min(contentEnd, at + static_cast<long long>(kRowRead));
+    if (at == from) {
+      block.resize(std::min(block.size(), static_cast<std::size_t>(stop - at)));
+    } else {
+      index_->read(at, stop, block);
+    }
     if (block.empty()) break;  // cut short meanwhile
     const char* p = block.data();
     const char* const end = p + block.size();

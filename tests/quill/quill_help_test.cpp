@@ -33,19 +33,41 @@ TEST_P(HelpTest, FitsInEightyColumnsAndEndsWell) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, HelpTest,
-                         ::testing::Values(std::vector<std::string>{"--help"},
-                                           std::vector<std::string>{"check", "--help"},
-                                           std::vector<std::string>{"find", "--help"},
-                                           std::vector<std::string>{"export", "--help"},
-                                           std::vector<std::string>{"import", "--help"},
-                                           std::vector<std::string>{"edit", "--help"},
-                                           std::vector<std::string>{"remove", "--help"},
-                                           std::vector<std::string>{"tally", "--help"},
-                                           std::vector<std::string>{"stats", "--help"}),
-                         [](const auto& info) {
-                           return info.param.size() == 1 ? std::string("quill") : info.param[0];
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpTest,
+    ::testing::Values(
+        std::vector<std::string>{"--help"}, std::vector<std::string>{"check", "--help"},
+        std::vector<std::string>{"find", "--help"}, std::vector<std::string>{"export", "--help"},
+        std::vector<std::string>{"import", "--help"}, std::vector<std::string>{"edit", "--help"},
+        std::vector<std::string>{"remove", "--help"}, std::vector<std::string>{"view", "--help"},
+        std::vector<std::string>{"tally", "--help"}, std::vector<std::string>{"stats", "--help"}),
+    [](const auto& info) { return info.param.size() == 1 ? std::string("quill") : info.param[0]; });
+
+// quill declares only the subcommand that the arguments begin with: each still parses as one of
+// all, -q before it too, and the pages and messages that list them list every one.
+TEST(CommandLine, EachSubcommandParsesAloneAndTheListsHoldThemAll) {
+  TempDir dir;
+  const std::vector<std::string> names = {"check",  "find",   "view",  "edit", "remove",
+                                          "export", "import", "tally", "stats"};
+  const QuillResult help = runQuill({"--help"});
+  const QuillResult unknown = runQuill({"nosuch"});
+  EXPECT_EQ(unknown.status, 2);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << help.out;
+    EXPECT_NE(unknown.err.find(name), std::string::npos) << unknown.err;
+    const QuillResult page = runQuill({name, "--help"});
+    EXPECT_NE(page.out.find("Usage: quill " + name + " "), std::string::npos) << page.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{name}, std::vector<std::string>{"-q", name}}) {
+      const QuillResult r = runQuill(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err.rfind("quill: FIELDFILE is required\n", 0), 0u) << r.err;
+    }
+    const QuillResult version = runQuill({name, "--version"});
+    EXPECT_EQ(version.out, "quill (Quillorant 2.1)\n");
+  }
+}
 
 TEST(CommandLine, ArgumentsNamedAsTheHelpShowsThemAreTaken) {
   TempDir dir;
