@@ -3,12 +3,17 @@
 // line that is not ten items, that may hold the value as the asked item, or (when asked) that does
 // not end in CR LF stops the skip.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "files/item_scanner.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 namespace quill {
 namespace {
@@ -78,8 +83,53 @@ inline bool holdsBlind(const char* block, uint64_t starts, const char* stop,
   return false;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_DEPOSIT 1
+// The low bits of `bits` put in turn at the set bits of `mask` (BMI2's pdep; taken only where the
+// processor has it, and fast: see fastDeposit).
+inline uint64_t deposit(uint64_t bits, uint64_t mask) {
+  uint64_t out;
+  asm("pdepq %2, %1, %0" : "=r"(out) : "r"(bits), "rm"(mask));
+  return out;
+}
+
+// True where pdep is one quick instruction: every processor with BMI2 but AMD's before Zen 3
+// (family 0x19), which take many cycles for each bit.
+bool fastDeposit() {
+  static const bool fast = [] {
+    if (!__builtin_cpu_supports("bmi2")) return false;
+    if (!__builtin_cpu_is("amd")) return true;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    unsigned family = (eax >> 8) & 0xF;
+    if (family == 0xF) family += (eax >> 20) & 0xFF;
+    return family >= 0x19;
+  }();
+  return fast;
+}
+#endif
+
+// kLineEnds[c]: where the line ends fall among a block's separators (commas and LFs, in order)
+// when the line under way has c commas before the block and every line is a record: separator j
+// is a LF when c + j is 9 modulo 10.
+constexpr auto kLineEnds = [] {
+  std::array<uint64_t, kFieldCount> ends{};
+  for (int c = 0; c < kFieldCount; ++c) {
+    for (int j = 0; j < 64; ++j) {
+      if ((c + j) % kFieldCount == kFieldCount - 1)
+        ends[static_cast<std::size_t>(c)] |= uint64_t{1} << j;
+    }
+  }
+  return ends;
+}();
+
 // The lines of data[from, end) that `rule` lets pass, each with its LF before `end`.
-template <Look kLook, bool kCrlf>
+// With kDeposit, a block in which no line may hold the value is gone over at once where its line
+// ends are where records' would be (one pdep of kLineEnds), line by line only where they are not.
+template <Look kLook, bool kCrlf, bool kDeposit>
 [[gnu::always_inline]] inline ItemScanner::Skipped skipLines(const char* data, std::size_t from,
                                                              std::size_t end, const LinePass& rule,
                                                              ScanKind kind) {
@@ -111,6 +161,30 @@ template <Look kLook, bool kCrlf>
       candidates =
           valueStarts<kLook>(masks[next], commaBits | lfBits, masks[next].crs & inside, startCarry);
     }
+#if defined(QUILL_DEPOSIT)
+    if constexpr (kDeposit && !kCrlf &&
+                  (kLook == Look::None || kLook == Look::Pair || kLook == Look::Blind)) {
+      bool plain = !mayHold && commas < kFieldCount;
+      if constexpr (kLook == Look::Blind) {
+        plain = plain && (candidates == 0 || !holdsBlind(block, candidates, stop, rule.value));
+      } else {
+        plain = plain && candidates == 0;
+      }
+      if (plain) {
+        const uint64_t separators = commaBits | lfBits;
+        if (deposit(kLineEnds[static_cast<std::size_t>(commas)], separators) == lfBits) {
+          // Without a branch on whether a line ends here, which is as likely as not: the commas
+          // after the last LF are the separators' count modulo 10 (all of them when none ends).
+          lines += std::popcount(lfBits);
+          const long long after = commas + std::popcount(separators);
+          commas = after - kFieldCount * ((after * 205) >> 11);
+          const int last = 63 - std::countl_zero(lfBits | 1);
+          line = lfBits != 0 ? block + last + 1 : line;
+          continue;
+        }
+      }
+    }
+#endif
     // The lines that end in this block, one by one, then the part of the one that runs on.
     unsigned fromBit = 0;  // where the line's part in this block begins
     for (uint64_t lfs = lfBits;; lfs &= lfs - 1) {
@@ -146,31 +220,31 @@ template <Look kLook, bool kCrlf>
 }
 
 // The case-blind look, apart from the others so that it changes nothing of their code.
-template <bool kCrlf>
+template <bool kCrlf, bool kDeposit>
 [[gnu::noinline]] ItemScanner::Skipped skipBlind(const char* data, std::size_t from,
                                                  std::size_t end, const LinePass& rule,
                                                  ScanKind kind) {
-  return skipLines<Look::Blind, kCrlf>(data, from, end, rule, kind);
+  return skipLines<Look::Blind, kCrlf, kDeposit>(data, from, end, rule, kind);
 }
 
-template <bool kCrlf>
+template <bool kCrlf, bool kDeposit>
 [[gnu::always_inline]] inline ItemScanner::Skipped skipLooking(const char* data, std::size_t from,
                                                                std::size_t end,
                                                                const LinePass& rule,
                                                                ScanKind kind) {
   if (rule.blind && rule.value.size() >= 2) {
-    return skipBlind<kCrlf>(data, from, end, rule, kind);
+    return skipBlind<kCrlf, kDeposit>(data, from, end, rule, kind);
   }
   if (rule.field < 0 || rule.field >= kFieldCount) {
-    return skipLines<Look::None, kCrlf>(data, from, end, rule, kind);
+    return skipLines<Look::None, kCrlf, kDeposit>(data, from, end, rule, kind);
   }
   switch (rule.value.size()) {
     case 0:
-      return skipLines<Look::Empty, kCrlf>(data, from, end, rule, kind);
+      return skipLines<Look::Empty, kCrlf, false>(data, from, end, rule, kind);
     case 1:
-      return skipLines<Look::One, kCrlf>(data, from, end, rule, kind);
+      return skipLines<Look::One, kCrlf, false>(data, from, end, rule, kind);
     default:
-      return skipLines<Look::Pair, kCrlf>(data, from, end, rule, kind);
+      return skipLines<Look::Pair, kCrlf, kDeposit>(data, from, end, rule, kind);
   }
 }
 
@@ -182,8 +256,16 @@ template <bool kCrlf>
 #endif
 ItemScanner::Skipped
 ItemScanner::skipPlainLines(std::size_t from, std::size_t to, const LinePass& rule) {
-  const Skipped skipped = rule.crlfOnly ? skipLooking<true>(data(), from, to, rule, kind_)
-                                        : skipLooking<false>(data(), from, to, rule, kind_);
+  Skipped skipped;
+  if (rule.crlfOnly) {
+    skipped = skipLooking<true, false>(data(), from, to, rule, kind_);
+#if defined(QUILL_DEPOSIT)
+  } else if (kind_ == ScanKind::Avx2 && fastDeposit()) {
+    skipped = skipLooking<false, true>(data(), from, to, rule, kind_);
+#endif
+  } else {
+    skipped = skipLooking<false, false>(data(), from, to, rule, kind_);
+  }
   if (skipped.lines > 0) restartAt(skipped.at);
   return skipped;
 }

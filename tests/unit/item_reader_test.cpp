@@ -330,14 +330,15 @@ bool passes(const RecordLine& line, const LinePass& rule) {
   return ::testing::AssertionSuccess();
 }
 
-// Records of ten short items, most of them sound; some lines with a comma more or less, a LF
-// alone, CRs inside items; items long enough for lines across blocks and reads.
+// Records of ten short items, most of them sound; some lines with a comma more or less (or two
+// records' commas and one LF), a LF alone, CRs inside items; items long enough for lines across
+// blocks and reads.
 std::string randomRecords(std::mt19937& random, std::size_t bytes, std::size_t longest) {
   const char letters[] = {'a', 'a', 'b', 'b', 'x', '\r'};
   std::string text;
   while (text.size() < bytes) {
     const int odd = static_cast<int>(random() % 40);
-    const int items = odd == 0 ? 9 : odd == 1 ? 11 : 10;
+    const int items = odd == 0 ? 9 : odd == 1 ? 11 : odd == 3 ? 20 : 10;
     for (int i = 0; i < items; ++i) {
       if (i > 0) text += ',';
       const std::size_t length = random() % (random() % 8 == 0 ? longest : 4);
