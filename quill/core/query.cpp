@@ -84,6 +84,10 @@ namespace {
 // (and takes few page faults in a new thread).
 constexpr std::size_t kChunkReads = 64 << 10;
 
+// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
+// one reader, with the rest of the file, so that threads never hold many such lines at once.
+constexpr long long kHeldMost = 4 << 20;
+
 // The most bytes of matches that the chunks done hold before they are written: where the rows'
 // writing is slower than the look-up (a look-up that takes most records), the threads wait.
 constexpr std::size_t kRowBytesAhead = 4 << 20;
@@ -110,7 +114,8 @@ FoundPart findInChunk(int fd, const std::string& answerFile, int wanted, const M
   FoundPart part;
   part.end = end;
   RecordLines lines(fd, answerFile, wanted, kMaxItemBytes,
-                    LineSpan{.begin = begin, .end = end, .fileEnd = fileEnd}, kChunkReads);
+                    LineSpan{.begin = begin, .end = end, .fileEnd = fileEnd, .holdMost = kHeldMost},
+                    kChunkReads);
   RecordLine line;
   while (part.matches != limit) {
     if (others) lines.pass(*others);

@@ -31,6 +31,7 @@ RecordLines::RecordLines(int fd, std::string name, int itemsWanted, std::size_t 
       maxItem_(maxItem),
       lineNumber_(span.linesBefore),
       spanEnd_(span.end),
+      holdMost_(span.holdMost),
       findStart_(!span.atLineStart && span.begin > 0) {}
 
 bool RecordLines::findLineStart() {
@@ -84,7 +85,7 @@ bool RecordLines::next(RecordLine& line) {
     if (end == ItemScanner::kNoEnd) {
       // The line runs on past the bytes read.
       measure(scanner_.bytesRead());
-      if (commas >= kFieldCount) holding = false;
+      if (commas >= kFieldCount || scanner_.bytesRead() - line.offset > holdMost_) holding = false;
       if (readMore(line.offset, holding)) continue;
       // The end of the file ends the last line, which has no line end.
       lineEnd = scanner_.bytesRead();

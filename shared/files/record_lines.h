@@ -55,6 +55,9 @@ struct LineSpan {
   long long fileEnd = kNoEnd;
   bool atLineStart = false;
   long long linesBefore = 0;
+  // A line longer than this is not held (so it is no record to the reader), which bounds the
+  // memory of readers on many threads; a reader in turn reads it.
+  long long holdMost = kNoEnd;
 };
 
 class RecordLines {
@@ -103,7 +106,8 @@ class RecordLines {
   std::size_t pos_ = 0;  // the next unread byte of the scanner's
   long long lineNumber_ = 0;
   long long spanEnd_ = LineSpan::kNoEnd;  // lines beginning here or after are not read
-  bool findStart_ = false;                // the first line is still to be found
+  long long holdMost_ = LineSpan::kNoEnd;
+  bool findStart_ = false;  // the first line is still to be found
   // After passes that went over no line, the next calls of pass are left out, more of them each
   // time (up to 63), so that a file of lines the rule keeps is read at about next's cost alone.
   int passWait_ = 0;

@@ -114,6 +114,20 @@ TEST_F(ChunksTest, TheFirstBadLineIsReportedAfterTheRowsBeforeItWhereverItIs) {
   EXPECT_NE(findWith({"3=V"}, 5, false, cut).rows.find("thrown: A:30: "), std::string::npos);
 }
 
+TEST_F(ChunksTest, ALineLongerThanAChunksReaderHoldsIsReadByTheOneReader) {
+  // An answer of 5 MB in a record, between sound ones: the rows before, at and after it.
+  std::string text = records(40, 0, true);
+  text += "long," + std::string(5 << 20, 'q') + ",V,needle,e,f,g,h,i,j\r\n";
+  text += records(40, 0, true);
+  writeFile("A", text);
+  const Found alone = findWith({"3=V"}, -1, false, ChunkPlan{.threads = 1});
+  EXPECT_EQ(alone.matches, 11);
+  for (const long long size : {64 << 10, 1 << 20}) {
+    const ChunkPlan cut{.threads = 3, .chunkBytes = size, .threadsFrom = 0};
+    EXPECT_EQ(findWith({"3=V"}, -1, false, cut), alone) << "chunks of " << size;
+  }
+}
+
 TEST(OrderedChunks, ResultsComeInFileOrderAndAFailureInItsPlace) {
   // Chunk 0 is done only after chunk 5 and still comes first; the chunk that threw rethrows when
   // its turn comes, and a taker that stops there leaves the rest to the destructor.
