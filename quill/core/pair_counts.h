@@ -15,19 +15,23 @@ namespace quill::cli {
 
 class PairCounts {
  public:
-  // Counts the pair once more; true when it is counted for the first time.
-  bool add(std::size_t first, std::size_t second) {
+  // Counts the pair once more (`times` more, above 0); true when it is counted for the first
+  // time.
+  bool add(std::size_t first, std::size_t second, long long times = 1) {
     if (!sparse_) {
       if (first < rows_ && second < width_) [[likely]] {
-        return ++grid_[first * width_ + second] == 1;
+        return addToCell(grid_[first * width_ + second], times);
       }
       regrid(first, second);
-      if (!sparse_) return ++grid_[first * width_ + second] == 1;
+      if (!sparse_) return addToCell(grid_[first * width_ + second], times);
     }
     char key[8];
     const std::size_t before = sparseTable_.distinct();
-    sparseTable_.add(keyOf(key, first, second));
+    sparseTable_.add(keyOf(key, first, second), times);
     return sparseTable_.distinct() != before;
+  }
+  std::size_t bytesHeld() const {
+    return grid_.capacity() * sizeof(long long) + sparseTable_.bytesHeld();
   }
   // Forgets every count, and the memory they took.
   void clear() { *this = PairCounts(); }
@@ -54,6 +58,11 @@ class PairCounts {
  private:
   static constexpr std::size_t kMostCells = std::size_t{1} << 20;  // 8 MB of counts
 
+  static bool addToCell(long long& cell, long long times) {
+    const bool fresh = cell == 0;
+    cell += times;
+    return fresh;
+  }
   static std::string_view keyOf(char (&key)[8], std::size_t first, std::size_t second) {
     const auto a = static_cast<std::uint32_t>(first);
     const auto b = static_cast<std::uint32_t>(second);

@@ -3,6 +3,8 @@
 // worked out exactly at the end from the distinct numbers in order.
 #include "core/stats.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 
@@ -12,6 +14,7 @@
 #include "core/progress.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
+#include "files/ordered_chunks.h"
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
@@ -109,6 +112,9 @@ class NumberCodes {
     }
   }
   const Fast& number(std::size_t code) const { return numbers_[code]; }
+  std::size_t bytesHeld() const {
+    return slots_.capacity() * sizeof(Slot) + numbers_.capacity() * sizeof(Fast);
+  }
 
  private:
   struct Slot {
@@ -169,6 +175,11 @@ class FieldAnswers {
     return codes_[at];
   }
   const Fast& number(int code) const { return numbers_.number(static_cast<std::size_t>(code)); }
+  std::size_t bytesHeld() const {
+    return seen_.bytesHeld() + codes_.capacity() * sizeof(int) + numbers_.bytesHeld();
+  }
+  // The code of a number (seen in another part of the pass).
+  int codeOfNumber(const Fast& f) { return numbers_.codeOf(f); }
 
  private:
   static constexpr std::size_t kMostAnswers = std::size_t{1} << 16;
@@ -349,77 +360,31 @@ void finish(Column& c, bool quantiles) {
   f.q3 = quartileOf(sorted, n, 3);
 }
 
-}  // namespace
+// The figures of one pass, or of one part of it, as the records come.
+class StatsCounts {
+ public:
+  // With `bound` at 0 nothing is charged and every number is kept (a chunk's part, which its
+  // records bound).
+  StatsCounts(const StatsRequest& request, std::size_t bound)
+      : fields_(request.fields), by_(request.by), bound_(bound), answersOf_(fields_.size()) {
+    if (by_ < 0) columns_.emplace_back(fields_.size());
+  }
 
-// The --by answers are counted by their words read past their ends (AnswerCounts::addFollowed).
-static_assert(kScanBlock >= 16);
-
-Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
-              const StatsRequest& request, std::size_t memoryBound) {
-  const std::vector<int>& fields = request.fields;
-  int wanted = std::max({1, matcher.fieldsRead(), request.by + 1});
-  for (const int f : fields) wanted = std::max(wanted, f + 1);
-
-  Progress progress(fileSize(fd), request.quiet);
-  RecordLines lines(fd, answerFile, wanted, kMaxItemBytes);
-  RecordLine line;
-  const std::optional<LinePass> others = matcher.passRule();
-  AnswerCounts groupsSeen;
-  std::vector<std::vector<Column>> columns;  // per group, per field
-  if (request.by < 0) columns.emplace_back(fields.size());
-  std::vector<FieldAnswers> answersOf(fields.size());
-  // While the numbers are kept: how many of each number (its code) each column (group * fields
-  // + field) has, and what they are charged.
-  PairCounts kept;
-  KeptCharge charge;
-  bool keeping = true;
-  // Past the bound: the median and quartiles of every field are left out, and the numbers kept
-  // go to the sums.
-  const auto stopKeeping = [&] {
-    keeping = false;
-    kept.forEach([&](std::size_t column, std::size_t code, long long count) {
-      const std::size_t k = column % fields.size();
-      columns[column / fields.size()][k].addFast(answersOf[k].number(static_cast<int>(code)),
-                                                 count);
-    });
-    kept.clear();
-    for (std::vector<Column>& g : columns) {
-      for (Column& each : g) each.keptLong = {};
-    }
-  };
-  const bool all = matcher.keepsAll();
-  for (;;) {
-    if (others) lines.pass(*others);
-    if (!lines.next(line)) break;
-    progress.update(line.nextOffset);
-    if (!line.isRecord()) [[unlikely]] {
-      if (request.passLinesNotRecords) continue;
-      notARecord(answerFile, line);
-    }
-    if (!all && !matcher.matches(line.items)) continue;
+  void count(const RecordLine& line) {
     std::size_t group = 0;
-    if (request.by >= 0) {
-      group = groupsSeen.addFollowed(line.items[static_cast<std::size_t>(request.by)]);
-      if (group == columns.size()) columns.emplace_back(fields.size());
+    if (by_ >= 0) {
+      group = groupsSeen_.addFollowed(line.items[static_cast<std::size_t>(by_)]);
+      if (group == columns_.size()) columns_.emplace_back(fields_.size());
     }
-    std::vector<Column>& row = columns[group];
-    for (std::size_t k = 0; k < fields.size(); ++k) {
+    std::vector<Column>& row = columns_[group];
+    for (std::size_t k = 0; k < fields_.size(); ++k) {
       Column& c = row[k];
-      const std::string_view answer = line.items[static_cast<std::size_t>(fields[k])];
+      const std::string_view answer = line.items[static_cast<std::size_t>(fields_[k])];
       ++c.figures.count;
-      const int code = answersOf[k].codeOf(answer);
+      const int code = answersOf_[k].codeOf(answer);
       if (code >= 0) [[likely]] {
         ++c.numbers;
-        // Kept by value, a number is added once per value at the end; else now.
-        if (!keeping) {
-          c.addFast(answersOf[k].number(code));
-          continue;
-        }
-        const std::size_t column = group * fields.size() + k;
-        if (kept.add(column, static_cast<std::size_t>(code)) &&
-            charge.addValue(column) > memoryBound) [[unlikely]] {
-          stopKeeping();
-        }
+        keep(c, group * fields_.size() + k, static_cast<std::size_t>(code), 1);
         continue;
       }
       if (code == kEmpty) {
@@ -434,21 +399,227 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
       ++c.numbers;
       const ExactDecimal longer(*number);
       c.addLong(longer);
-      if (keeping) {
+      if (keeping_) {
         c.keptLong.push_back(longer);
-        if (charge.addBytes(sizeof(ExactDecimal) + number->whole.size() + number->fraction.size()) >
-            memoryBound) [[unlikely]] {
-          stopKeeping();
-        }
+        keepLong(sizeof(ExactDecimal) + number->whole.size() + number->fraction.size());
       }
     }
   }
-  kept.forEach([&](std::size_t column, std::size_t code, long long count) {
-    const std::size_t k = column % fields.size();
-    columns[column / fields.size()][k].kept.emplace_back(
-        answersOf[k].number(static_cast<int>(code)), count);
-  });
-  kept.clear();
+
+  // Adds the figures of `part` (a part that kept every number).
+  void add(StatsCounts& part) {
+    std::vector<std::size_t> groups;  // of the part's groups, in this
+    if (by_ >= 0) {
+      for (const AnswerCounts::Entry& e : part.groupsSeen_.entries()) {
+        groups.push_back(groupsSeen_.add(e.key, 0));
+        if (groups.back() == columns_.size()) columns_.emplace_back(fields_.size());
+      }
+    } else {
+      groups.push_back(0);
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      for (std::size_t k = 0; k < fields_.size(); ++k) {
+        Column& c = columns_[groups[g]][k];
+        Column& p = part.columns_[g][k];
+        c.figures.count += p.figures.count;
+        c.figures.empty += p.figures.empty;
+        c.figures.notNumbers += p.figures.notNumbers;
+        c.numbers += p.numbers;
+        // A part's sum holds its long numbers alone: the rest are kept by value.
+        p.flush();
+        c.flushed = c.flushed + p.flushed;
+        for (const std::optional<ExactDecimal>& e : {p.longMin, p.longMax}) {
+          if (!e) continue;
+          if (!c.longMin || *e < *c.longMin) c.longMin = e;
+          if (!c.longMax || *c.longMax < *e) c.longMax = e;
+        }
+        if (keeping_) {
+          for (ExactDecimal& e : p.keptLong) c.keptLong.push_back(std::move(e));
+        }
+      }
+    }
+    if (keeping_ && part.longBytes_ > 0) keepLong(part.longBytes_);
+    part.kept_.forEach([&](std::size_t column, std::size_t code, long long n) {
+      const std::size_t k = column % fields_.size();
+      const std::size_t g = groups[column / fields_.size()];
+      const int mine =
+          answersOf_[k].codeOfNumber(part.answersOf_[k].number(static_cast<int>(code)));
+      keep(columns_[g][k], g * fields_.size() + k, static_cast<std::size_t>(mine), n);
+    });
+  }
+
+  // The end of the pass: the numbers kept go to their columns.
+  void finishPass() {
+    kept_.forEach([&](std::size_t column, std::size_t code, long long count) {
+      const std::size_t k = column % fields_.size();
+      columns_[column / fields_.size()][k].kept.emplace_back(
+          answersOf_[k].number(static_cast<int>(code)), count);
+    });
+    kept_.clear();
+  }
+
+  // About the bytes held (the columns, the tables).
+  std::size_t bytesHeld() const {
+    std::size_t bytes = groupsSeen_.bytesHeld() + kept_.bytesHeld() +
+                        columns_.size() * fields_.size() * sizeof(Column);
+    for (const FieldAnswers& a : answersOf_) bytes += a.bytesHeld();
+    return bytes;
+  }
+  bool keeping() const { return keeping_; }
+  const AnswerCounts& groupsSeen() const { return groupsSeen_; }
+  std::vector<std::vector<Column>>& columns() { return columns_; }
+
+ private:
+  // Counts `n` numbers of the code in `column` (group * fields + field): kept by value, a number
+  // is added once per value at the end; else now.
+  void keep(Column& c, std::size_t column, std::size_t code, long long n) {
+    if (!keeping_) {
+      c.addFast(answersOf_[column % fields_.size()].number(static_cast<int>(code)), n);
+      return;
+    }
+    if (kept_.add(column, code, n) && bound_ > 0 && charge_.addValue(column) > bound_)
+        [[unlikely]] {
+      stopKeeping();
+    }
+  }
+  void keepLong(std::size_t bytes) {
+    longBytes_ += bytes;
+    if (bound_ > 0 && charge_.addBytes(bytes) > bound_) [[unlikely]] {
+      stopKeeping();
+    }
+  }
+  // Past the bound: the median and quartiles of every field are left out, and the numbers kept
+  // go to the sums.
+  void stopKeeping() {
+    keeping_ = false;
+    kept_.forEach([&](std::size_t column, std::size_t code, long long count) {
+      const std::size_t k = column % fields_.size();
+      columns_[column / fields_.size()][k].addFast(answersOf_[k].number(static_cast<int>(code)),
+                                                   count);
+    });
+    kept_.clear();
+    for (std::vector<Column>& g : columns_) {
+      for (Column& each : g) each.keptLong = {};
+    }
+  }
+
+  std::vector<int> fields_;
+  int by_;
+  std::size_t bound_;
+  AnswerCounts groupsSeen_;
+  std::vector<std::vector<Column>> columns_;  // per group, per field
+  std::vector<FieldAnswers> answersOf_;
+  // While the numbers are kept: how many of each number (its code) each column has, and what
+  // they are charged.
+  PairCounts kept_;
+  KeptCharge charge_;
+  std::size_t longBytes_ = 0;  // what the long numbers kept are charged
+  bool keeping_ = true;
+};
+
+// What one chunk of a pass on threads counted.
+struct StatsPart {
+  long long end = 0;    // the chunk's end, for the progress line
+  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  StatsCounts counts;
+  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
+  // that reader reports as it always has), or the last line read without a line end (which may
+  // run on past the size the pass began with).
+  long long stopAt = -1;
+};
+
+// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
+constexpr std::size_t kChunkReads = 64 << 10;
+// The most bytes of figures that the chunks done hold before they are added up: where the --by
+// answers are many, the threads wait for the sum.
+constexpr std::size_t kPartBytesAhead = 32 << 20;
+
+}  // namespace
+
+// The --by answers are counted by their words read past their ends (AnswerCounts::addFollowed).
+static_assert(kScanBlock >= 16);
+
+Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
+              const StatsRequest& request, std::size_t memoryBound) {
+  const std::vector<int>& fields = request.fields;
+  int wanted = std::max({1, matcher.fieldsRead(), request.by + 1});
+  for (const int f : fields) wanted = std::max(wanted, f + 1);
+
+  const long long size = fileSize(fd);
+  Progress progress(size, request.quiet);
+  const std::optional<LinePass> others = matcher.passRule();
+  StatsCounts counts(request, std::max<std::size_t>(memoryBound, 1));
+  const bool all = matcher.keepsAll();
+
+  // A big file is counted in chunks on threads, each with tables of its own, added up in file
+  // order (the bound on the numbers kept is held by the sum, as one reader holds it); the one
+  // reader goes on from where they stop (a line that is no record, or the file's end as it was
+  // when the pass began: a record appended since is counted there, as it always was).
+  LineSpan rest{.atLineStart = true};
+  bool chunked = false;
+  const ChunkPlan plan = request.plan ? *request.plan : defaultChunkPlan();
+  if (plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+    chunked = true;
+    rest.begin = size;
+    OrderedChunks<StatsPart> chunks(
+        size, plan.chunkBytes, plan.threads,
+        [&](const OrderedChunks<StatsPart>::Chunk& c) {
+          const Matcher own = matcher;  // its scratch is this thread's own
+          StatsPart part{c.end, 0, StatsCounts(request, 0), -1};
+          RecordLines lines(fd, answerFile, wanted, kMaxItemBytes,
+                            LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size}, kChunkReads);
+          RecordLine line;
+          for (;;) {
+            if (others) lines.pass(*others);
+            if (!lines.next(line)) break;
+            if (line.end == LineEnd::None || (!line.isRecord() && !request.passLinesNotRecords))
+                [[unlikely]] {
+              part.stopAt = line.offset;
+              part.lines = line.number - 1;
+              return part;
+            }
+            if (!line.isRecord()) continue;
+            if (!all && !own.matches(line.items)) continue;
+            part.counts.count(line);
+          }
+          part.lines = lines.lineNumber();
+          return part;
+        },
+        [](const StatsPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead);
+    while (std::optional<StatsPart> part = chunks.next()) {
+      progress.update(part->end);
+      counts.add(part->counts);
+      rest.linesBefore += part->lines;
+      if (part->stopAt >= 0) {
+        rest.begin = part->stopAt;
+        break;
+      }
+    }
+  }
+
+  std::optional<RecordLines> reader;
+  if (chunked) {
+    reader.emplace(fd, answerFile, wanted, kMaxItemBytes, rest);
+  } else {
+    reader.emplace(fd, answerFile, wanted, kMaxItemBytes);
+  }
+  RecordLines& lines = *reader;
+  RecordLine line;
+  for (;;) {
+    if (others) lines.pass(*others);
+    if (!lines.next(line)) break;
+    progress.update(line.nextOffset);
+    if (!line.isRecord()) [[unlikely]] {
+      if (request.passLinesNotRecords) continue;
+      notARecord(answerFile, line);
+    }
+    if (!all && !matcher.matches(line.items)) continue;
+    counts.count(line);
+  }
+  counts.finishPass();
+  const bool keeping = counts.keeping();
+  const AnswerCounts& groupsSeen = counts.groupsSeen();
+  std::vector<std::vector<Column>>& columns = counts.columns();
 
   Stats stats;
   stats.quantilesKept = keeping;

@@ -13,6 +13,7 @@
 
 #include "core/condition.h"
 #include "core/exact_decimal.h"
+#include "files/ordered_chunks.h"
 
 namespace quill::cli {
 
@@ -21,6 +22,9 @@ struct StatsRequest {
   int by = -1;              // the field whose answers group the records, or -1
   bool quiet = false;
   bool passLinesNotRecords = false;  // leave out lines that are no record (else a Failure)
+  // How the pass is cut into chunks on threads (a test cuts it small); the machine's default
+  // without.
+  std::optional<ChunkPlan> plan;
 };
 
 struct FieldFigures {

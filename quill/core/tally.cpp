@@ -1,6 +1,8 @@
 // The counting pass of tally, and what comes after it: --fold's merging and the order.
 #include "core/tally.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -14,6 +16,7 @@
 #include "core/progress.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
+#include "files/ordered_chunks.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
 
@@ -124,6 +127,69 @@ std::vector<TallyRow> totalsOf(const std::vector<TallyRow>& rows, int which, boo
 // The answers are counted by their words read past their ends (AnswerCounts::addFollowed).
 static_assert(kScanBlock >= 16);
 
+namespace {
+
+// The counts of one pass, or of one part of it.
+struct TallyCounts {
+  long long records = 0;  // the records the conditions kept
+  AnswerCounts counts;    // one field's answers
+  // For two fields: each field's answers, and the pairs of their places in those.
+  AnswerCounts firstAnswers;
+  AnswerCounts secondAnswers;
+  PairCounts pairs;
+
+  std::size_t bytesHeld() const {
+    return counts.bytesHeld() + firstAnswers.bytesHeld() + secondAnswers.bytesHeld() +
+           pairs.bytesHeld();
+  }
+  void count(const RecordLine& line, bool pair, std::size_t first, std::size_t second) {
+    ++records;
+    if (pair) {
+      pairs.add(firstAnswers.addFollowed(line.items[first]),
+                secondAnswers.addFollowed(line.items[second]));
+    } else {
+      counts.addFollowed(line.items[first]);
+    }
+  }
+  // Adds the counts of `part`.
+  void add(const TallyCounts& part, bool pair) {
+    records += part.records;
+    if (!pair) {
+      for (const AnswerCounts::Entry& e : part.counts.entries()) counts.add(e.key, e.count);
+      return;
+    }
+    const auto placesIn = [](AnswerCounts& into, const AnswerCounts& from) {
+      std::vector<std::size_t> places;
+      places.reserve(from.distinct());
+      for (const AnswerCounts::Entry& e : from.entries()) places.push_back(into.add(e.key, 0));
+      return places;
+    };
+    const std::vector<std::size_t> firsts = placesIn(firstAnswers, part.firstAnswers);
+    const std::vector<std::size_t> seconds = placesIn(secondAnswers, part.secondAnswers);
+    part.pairs.forEach(
+        [&](std::size_t i, std::size_t j, long long n) { pairs.add(firsts[i], seconds[j], n); });
+  }
+};
+
+// What one chunk of a pass on threads counted.
+struct TallyPart {
+  long long end = 0;    // the chunk's end, for the progress line
+  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  TallyCounts counts;
+  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
+  // that reader reports as it always has), or the last line read without a line end (which may
+  // run on past the size the pass began with).
+  long long stopAt = -1;
+};
+
+// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
+constexpr std::size_t kChunkReads = 64 << 10;
+// The most bytes of tables that the chunks done hold before they are added up: where the answers
+// are many (each chunk's table as big as its records), the threads wait for the sum.
+constexpr std::size_t kPartBytesAhead = 32 << 20;
+
+}  // namespace
+
 Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyRequest& request) {
   const std::vector<int>& fields = request.fields;
   const bool pair = fields.size() == 2;
@@ -131,19 +197,68 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
   for (const int f : fields) wanted = std::max(wanted, f + 1);
 
   const int fd = db.answers->descriptor();
-  Progress progress(fileSize(fd), request.quiet);
-  RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes);
-  RecordLine line;
+  const long long size = fileSize(fd);
+  Progress progress(size, request.quiet);
   const std::optional<LinePass> others = matcher.passRule();
-  AnswerCounts counts;
-  // For two fields: each field's answers, and the pairs of their places in those.
-  AnswerCounts firstAnswers;
-  AnswerCounts secondAnswers;
-  PairCounts pairs;
-  Tally tally;
+  TallyCounts counts;
   const std::size_t first = static_cast<std::size_t>(fields[0]);
   const std::size_t second = pair ? static_cast<std::size_t>(fields[1]) : 0;
   const bool all = matcher.keepsAll();
+
+  // A big file is counted in chunks on threads, each with tables of its own, added up in file
+  // order; the one reader goes on from where they stop (a line that is no record, or the file's
+  // end as it was when the pass began: a record appended since is counted there, as it always
+  // was). The memory is that of the distinct answers, once for the sum and once for each chunk
+  // being counted, and at most kPartBytesAhead of chunks waiting.
+  LineSpan rest{.atLineStart = true};
+  bool chunked = false;
+  const ChunkPlan plan = request.plan ? *request.plan : defaultChunkPlan();
+  if (plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+    chunked = true;
+    rest.begin = size;
+    OrderedChunks<TallyPart> chunks(
+        size, plan.chunkBytes, plan.threads,
+        [&](const OrderedChunks<TallyPart>::Chunk& c) {
+          const Matcher own = matcher;  // its scratch is this thread's own
+          TallyPart part;
+          part.end = c.end;
+          RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes,
+                            LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size}, kChunkReads);
+          RecordLine line;
+          for (;;) {
+            if (others) lines.pass(*others);
+            if (!lines.next(line)) break;
+            if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
+              part.stopAt = line.offset;
+              part.lines = line.number - 1;
+              return part;
+            }
+            if (!all && !own.matches(line.items)) continue;
+            part.counts.count(line, pair, first, second);
+          }
+          part.lines = lines.lineNumber();
+          return part;
+        },
+        [](const TallyPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead);
+    while (std::optional<TallyPart> part = chunks.next()) {
+      progress.update(part->end);
+      counts.add(part->counts, pair);
+      rest.linesBefore += part->lines;
+      if (part->stopAt >= 0) {
+        rest.begin = part->stopAt;
+        break;
+      }
+    }
+  }
+
+  std::optional<RecordLines> reader;
+  if (chunked) {
+    reader.emplace(fd, db.answerFile, wanted, kMaxItemBytes, rest);
+  } else {
+    reader.emplace(fd, db.answerFile, wanted, kMaxItemBytes);
+  }
+  RecordLines& lines = *reader;
+  RecordLine line;
   for (;;) {
     if (others) lines.pass(*others);
     if (!lines.next(line)) break;
@@ -152,24 +267,20 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
       notARecord(db.answerFile, line);
     }
     if (!all && !matcher.matches(line.items)) continue;
-    ++tally.records;
-    if (pair) {
-      pairs.add(firstAnswers.addFollowed(line.items[first]),
-                secondAnswers.addFollowed(line.items[second]));
-    } else {
-      counts.addFollowed(line.items[first]);
-    }
+    counts.count(line, pair, first, second);
   }
 
+  Tally tally;
+  tally.records = counts.records;
   if (pair) {
-    const std::vector<AnswerCounts::Entry> firsts = firstAnswers.entries();
-    const std::vector<AnswerCounts::Entry> seconds = secondAnswers.entries();
-    pairs.forEach([&](std::size_t i, std::size_t j, long long count) {
+    const std::vector<AnswerCounts::Entry> firsts = counts.firstAnswers.entries();
+    const std::vector<AnswerCounts::Entry> seconds = counts.secondAnswers.entries();
+    counts.pairs.forEach([&](std::size_t i, std::size_t j, long long count) {
       tally.rows.push_back({{std::string(firsts[i].key), std::string(seconds[j].key)}, count});
     });
   } else {
-    tally.rows.reserve(counts.distinct());
-    for (const AnswerCounts::Entry& e : counts.entries()) {
+    tally.rows.reserve(counts.counts.distinct());
+    for (const AnswerCounts::Entry& e : counts.counts.entries()) {
       tally.rows.push_back({{std::string(e.key), std::string()}, e.count});
     }
   }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/condition.h"
 #include "files/database.h"
+#include "files/ordered_chunks.h"
 
 namespace quill::cli {
 
@@ -19,6 +21,9 @@ struct TallyRequest {
   bool byAnswer = false;    // in the answers' order, not the most frequent first
   bool quiet = false;       // no progress line
   long long first = -1;     // one field: only this many rows are wanted in order (-1: all)
+  // How the pass is cut into chunks on threads (a test cuts it small); the machine's default
+  // without.
+  std::optional<ChunkPlan> plan;
 };
 
 struct TallyRow {
