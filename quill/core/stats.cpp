@@ -530,6 +530,9 @@ struct StatsPart {
 
 // The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
 constexpr std::size_t kChunkReads = 64 << 10;
+// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
+// one reader, with the rest of the file, so that threads never hold many such lines at once.
+constexpr long long kHeldMost = 4 << 20;
 // The most bytes of figures that the chunks done hold before they are added up: where the --by
 // answers are many, the threads wait for the sum.
 constexpr std::size_t kPartBytesAhead = 32 << 20;
@@ -566,19 +569,21 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
         [&](const OrderedChunks<StatsPart>::Chunk& c) {
           const Matcher own = matcher;  // its scratch is this thread's own
           StatsPart part{c.end, 0, StatsCounts(request, 0), -1};
-          RecordLines lines(fd, answerFile, wanted, kMaxItemBytes,
-                            LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size}, kChunkReads);
+          RecordLines lines(
+              fd, answerFile, wanted, kMaxItemBytes,
+              LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size, .holdMost = kHeldMost},
+              kChunkReads);
           RecordLine line;
           for (;;) {
             if (others) lines.pass(*others);
             if (!lines.next(line)) break;
-            if (line.end == LineEnd::None || (!line.isRecord() && !request.passLinesNotRecords))
-                [[unlikely]] {
+            // (A line that is no record to this reader may be one to the one reader: a line
+            // over kHeldMost.)
+            if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
               part.stopAt = line.offset;
               part.lines = line.number - 1;
               return part;
             }
-            if (!line.isRecord()) continue;
             if (!all && !own.matches(line.items)) continue;
             part.counts.count(line);
           }

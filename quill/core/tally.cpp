@@ -184,6 +184,9 @@ struct TallyPart {
 
 // The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
 constexpr std::size_t kChunkReads = 64 << 10;
+// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
+// one reader, with the rest of the file, so that threads never hold many such lines at once.
+constexpr long long kHeldMost = 4 << 20;
 // The most bytes of tables that the chunks done hold before they are added up: where the answers
 // are many (each chunk's table as big as its records), the threads wait for the sum.
 constexpr std::size_t kPartBytesAhead = 32 << 20;
@@ -222,8 +225,10 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
           const Matcher own = matcher;  // its scratch is this thread's own
           TallyPart part;
           part.end = c.end;
-          RecordLines lines(fd, db.answerFile, wanted, kMaxItemBytes,
-                            LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size}, kChunkReads);
+          RecordLines lines(
+              fd, db.answerFile, wanted, kMaxItemBytes,
+              LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size, .holdMost = kHeldMost},
+              kChunkReads);
           RecordLine line;
           for (;;) {
             if (others) lines.pass(*others);
