@@ -90,7 +90,7 @@ constexpr long long kHeldMost = 4 << 20;
 
 // The most bytes of matches that the chunks done hold before they are written: where the rows'
 // writing is slower than the look-up (a look-up that takes most records), the threads wait.
-constexpr std::size_t kRowBytesAhead = 4 << 20;
+constexpr std::size_t kRowBytesAhead = 1 << 20;
 
 // What one chunk of a look-up on threads found: how many of its lines it read, its matches and,
 // when asked for, their line numbers within the chunk and their bytes, one after another.
