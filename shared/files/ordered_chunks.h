@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -68,7 +69,13 @@ class OrderedChunks {
         slots_(window_) {
     const int started = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), count_));
     threads_.reserve(static_cast<std::size_t>(started));
-    for (int t = 0; t < started; ++t) threads_.emplace_back([this] { run(); });
+    for (int t = 0; t < started; ++t) {
+      try {
+        threads_.emplace_back([this] { run(); });
+      } catch (const std::system_error&) {
+        break;  // as many as there are: with none, next() works on each chunk itself
+      }
+    }
   }
   OrderedChunks(const OrderedChunks&) = delete;
   OrderedChunks& operator=(const OrderedChunks&) = delete;
@@ -87,6 +94,7 @@ class OrderedChunks {
   // A work that threw rethrows here, in its chunk's place.
   std::optional<Result> next() {
     if (taken_ == count_) return std::nullopt;
+    if (threads_.empty()) return work_(chunkAt(taken_++));
     Slot& slot = slots_[taken_ % window_];
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return slot.done; });
@@ -116,6 +124,11 @@ class OrderedChunks {
     std::size_t weight = 0;
   };
 
+  Chunk chunkAt(std::size_t index) const {
+    const long long begin = static_cast<long long>(index) * chunkBytes_;
+    return {index, begin, std::min(size_, begin + chunkBytes_)};
+  }
+
   void run() {
     for (;;) {
       std::size_t index;
@@ -128,8 +141,7 @@ class OrderedChunks {
         if (stopping_ || started_ == count_) return;
         index = started_++;
       }
-      const long long begin = static_cast<long long>(index) * chunkBytes_;
-      const Chunk chunk{index, begin, std::min(size_, begin + chunkBytes_)};
+      const Chunk chunk = chunkAt(index);
       std::optional<Result> result;
       std::exception_ptr failure;
       std::size_t weight = 0;

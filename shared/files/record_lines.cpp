@@ -39,7 +39,8 @@ bool RecordLines::findLineStart() {
   findStart_ = false;
   for (;;) {
     const std::size_t held = scanner_.held();
-    if (const void* lf = std::memchr(scanner_.data() + pos_, '\n', held - pos_)) {
+    const void* lf = pos_ < held ? std::memchr(scanner_.data() + pos_, '\n', held - pos_) : nullptr;
+    if (lf != nullptr) {
       pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - scanner_.data()) + 1;
       scanner_.restartAt(pos_);
       return true;

@@ -425,7 +425,7 @@ std::vector<std::string> readInParts(long long cut, long long size, const LinePa
     for (;;) {
       if (rule) lines.pass(*rule);
       if (!lines.next(line)) break;
-      splitItems(line);
+      if (line.held) splitItems(line);
       if (!rule || !passes(line, *rule)) read.push_back(shown(line));
     }
     linesBefore = lines.lineNumber();
