@@ -1,7 +1,8 @@
 // OrderedChunks: one pass over a file's bytes on several threads. The bytes [0, size) are cut
 // into chunks of a fixed length; each is handed to `work` on one of the threads, and the results
-// come back strictly in file order, as one reader would have made them. At most `window` chunks
-// are being worked on or waiting to be taken at once, so memory stays bounded whatever the size.
+// come back strictly in file order, as one reader would have made them. At most four chunks for
+// each thread are being worked on or waiting to be taken at once, so memory stays bounded
+// whatever the size.
 //
 // A chunk's work reads the lines that begin in it (RecordLines with a LineSpan of the chunk's
 // begin and end), so each line is read by one chunk and line numbers are the sum of the lines
