@@ -426,12 +426,10 @@ class StatsCounts {
         c.figures.notNumbers += p.figures.notNumbers;
         c.numbers += p.numbers;
         // A part's sum holds its long numbers alone: the rest are kept by value.
-        p.flush();
-        c.flushed = c.flushed + p.flushed;
-        for (const std::optional<ExactDecimal>& e : {p.longMin, p.longMax}) {
-          if (!e) continue;
-          if (!c.longMin || *e < *c.longMin) c.longMin = e;
-          if (!c.longMax || *c.longMax < *e) c.longMax = e;
+        if (p.longMin) {
+          c.flushed = c.flushed + p.flushed;
+          if (!c.longMin || *p.longMin < *c.longMin) c.longMin = p.longMin;
+          if (!c.longMax || *c.longMax < *p.longMax) c.longMax = p.longMax;
         }
         if (keeping_) {
           for (ExactDecimal& e : p.keptLong) c.keptLong.push_back(std::move(e));
