@@ -63,6 +63,19 @@ void Output::flush() {
   buffer_.clear();
 }
 
+void Output::write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() < kFlushAt) {
+    buffer_ += bytes;
+    return;
+  }
+  flush();
+  if (name_.empty()) {
+    writeToStandardOutput(bytes);
+  } else {
+    writeAll(device_ ? device_.get() : temporary_.fd(), bytes, name_);
+  }
+}
+
 void Output::commit() {
   flush();
   if (temporary_.path().empty()) return;

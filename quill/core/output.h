@@ -25,6 +25,8 @@ class Output {
     if (buffer_.size() >= kFlushAt) flush();
   }
   void flush();
+  // Writes what is buffered, then `bytes` straight out (not copied into the buffer).
+  void write(std::string_view bytes);
   // Writes what is left and, for a regular file, puts it in place.
   void commit();
 

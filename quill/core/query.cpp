@@ -1,14 +1,9 @@
 // The pass over the answer file for a look-up, and the sorted output.
 #include "core/query.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 
 #include "base/fault.h"
@@ -16,6 +11,8 @@
 #include "core/fields.h"
 #include "core/progress.h"
 #include "core/record_sort.h"
+#include "core/sorted_rows.h"
+#include "core/split_answers.h"
 #include "files/answer_rules.h"
 #include "files/ordered_chunks.h"
 #include "files/record_fetch.h"
@@ -25,38 +22,10 @@
 namespace quill::cli {
 namespace {
 
-// The bytes of sorted lines held at once while they are written.
+// The bytes held at once while sorted lines are written: a third of it the lines of the batch
+// being written (SortedRows), about as much their rows, the rest the next batch's places and
+// the reads.
 constexpr std::size_t kFetchBudget = std::size_t{16} << 20;
-
-// All ten answers of a record line, its commas found 16 bytes at a time where the processor
-// can (a call or a branch for each item costs more than its few bytes).
-void splitAnswers(RecordLine& line) {
-  const char* const begin = line.bytes.data();
-  const std::size_t n = line.bytes.size();
-  std::size_t start = 0;
-  std::size_t k = 0;
-  const auto item = [&](std::size_t comma) {
-    if (k < kFieldCount) line.items[k] = std::string_view(begin + start, comma - start);
-    ++k;
-    start = comma + 1;
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i commas = _mm_set1_epi8(',');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
-    for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas)));
-         bits != 0; bits &= bits - 1) {
-      item(i + static_cast<std::size_t>(std::countr_zero(bits)));
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    if (begin[i] == ',') item(i);
-  }
-  item(n);
-  for (; k < kFieldCount; ++k) line.items[k] = {};
-}
 
 }  // namespace
 
@@ -237,19 +206,14 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   }
   if (sorting) {
     long long written = 0;
-    RecordLine record;
-    RecordFetcher fetcher(fd, answerFile, std::min(kFetchBudget, sortMemoryBound() / 4),
-                          [&](const SortedRecord& r, std::string_view bytes) {
-                            record.bytes = bytes;
-                            splitAnswers(record);
-                            target.writer.row(r.line, record.items);
-                          });
+    SortedRows rows(fd, answerFile, std::min(kFetchBudget, sortMemoryBound() / 4) / 3, plan.threads,
+                    target.writer, target.out);
     sorter->forEach([&](const SortedRecord& r) {
       if (written == target.limit) return;
-      fetcher.add(r);
+      rows.add(r);
       ++written;
     });
-    fetcher.finish();
+    rows.finish();
     return written;
   }
   return matches;

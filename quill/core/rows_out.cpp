@@ -20,10 +20,20 @@ Format formatNamed(const std::string& name) {
 }
 
 RowWriter::RowWriter(Format format, const FieldNames& names, bool withLine, Output& out)
-    : format_(format), names_(names), withLine_(withLine), out_(out) {
+    : format_(format), names_(names), withLine_(withLine), out_(&out), buffer_(&out.buffer()) {
   keys_ = format == Format::Jsonl ? jsonKeys(names, withLine ? "LINE" : "") : headerNames(names);
   for (std::size_t i = 0; i < kFieldCount; ++i) columns_.push_back(i);
 }
+
+RowWriter::RowWriter(const RowWriter& like, std::string& into)
+    : format_(like.format_),
+      names_(like.names_),
+      withLine_(like.withLine_),
+      out_(nullptr),
+      buffer_(&into),
+      keys_(like.keys_),
+      columns_(like.columns_),
+      matchNumber_(like.matchNumber_) {}
 
 void RowWriter::selectFields(const std::vector<int>& fields) {
   columns_.clear();
@@ -48,7 +58,7 @@ void appendCsvCell(std::string& out, std::string_view utf8) {
 }
 
 void RowWriter::answerCell(std::string_view bytes) {
-  std::string& out = out_.buffer();
+  std::string& out = *buffer_;
   // An answer holds no comma, LF or CR of its own (0x0D is a glyph): only a quote needs CSV's
   // quotes.
   const bool json = format_ == Format::Jsonl;
@@ -76,8 +86,8 @@ void RowWriter::answerCell(std::string_view bytes) {
       out += lossless::utf8Of(b);
     }
     i = j + 1;
-    if (i - flushedAt >= (std::size_t{1} << 16)) {
-      out_.flushIfFull();
+    if (out_ != nullptr && i - flushedAt >= (std::size_t{1} << 16)) {
+      out_->flushIfFull();
       flushedAt = i;
     }
   }
@@ -115,7 +125,7 @@ void appendJsonString(std::string& out, std::string_view utf8) {
 
 void RowWriter::header() {
   if (format_ == Format::Report || format_ == Format::Jsonl) return;
-  std::string& out = out_.buffer();
+  std::string& out = *buffer_;
   const char separator = format_ == Format::Csv ? ',' : '\t';
   if (withLine_) {
     out += "LINE";
@@ -129,7 +139,7 @@ void RowWriter::header() {
 }
 
 void RowWriter::row(long long line, const Items& items) {
-  std::string& out = out_.buffer();
+  std::string& out = *buffer_;
   switch (format_) {
     case Format::Report:
       // The printer's lines for a match report, as UTF-8 glyphs.
@@ -173,7 +183,7 @@ void RowWriter::row(long long line, const Items& items) {
       out += "}\n";
       break;
   }
-  out_.flushIfFull();
+  if (out_ != nullptr) out_->flushIfFull();
 }
 
 }  // namespace quill::cli

@@ -32,6 +32,9 @@ class RowWriter {
  public:
   // With `withLine`, every row begins with the record's line number (key LINE).
   RowWriter(Format format, const FieldNames& names, bool withLine, Output& out);
+  // A writer of the same rows as `like` (its format, fields and keys) that appends them to
+  // `into`, never written out: for rows made on another thread and written in turn.
+  RowWriter(const RowWriter& like, std::string& into);
   // Only these fields, in this order, in the rows (after LINE); the printer report's lines keep
   // all ten. Before header().
   void selectFields(const std::vector<int>& fields);
@@ -39,6 +42,9 @@ class RowWriter {
   void header();
   // One record, found at line `line` of the answer file.
   void row(long long line, const Items& items);
+  // The printer report's number for the next row (1 for the first).
+  void numberNextRow(long long match) { matchNumber_ = match; }
+  long long nextRowNumber() const { return matchNumber_; }
 
  private:
   // An answer's bytes as the row's UTF-8 value, escaped as the format asks, straight into the
@@ -48,7 +54,8 @@ class RowWriter {
   Format format_;
   const FieldNames& names_;
   bool withLine_;
-  Output& out_;
+  Output* out_;                                // none for a writer into a string
+  std::string* buffer_;                        // the output's buffer, or that string
   std::array<std::string, kFieldCount> keys_;  // JSON keys, or the header's names
   std::vector<std::size_t> columns_;           // the fields written, in order
   long long matchNumber_ = 1;
