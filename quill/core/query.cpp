@@ -22,9 +22,8 @@
 namespace quill::cli {
 namespace {
 
-// The bytes held at once while sorted lines are written: a third of it the lines of the batch
-// being written (SortedRows), about as much their rows, the rest the next batch's places and
-// the reads.
+// The bytes held at once while sorted lines are written (SortedRows: the lines of the batch
+// written, their rows, the next batch's places and the reads).
 constexpr std::size_t kFetchBudget = std::size_t{16} << 20;
 
 }  // namespace
@@ -206,7 +205,7 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   }
   if (sorting) {
     long long written = 0;
-    SortedRows rows(fd, answerFile, std::min(kFetchBudget, sortMemoryBound() / 4) / 3, plan.threads,
+    SortedRows rows(fd, answerFile, std::min(kFetchBudget, sortMemoryBound() / 4), plan.threads,
                     target.writer, target.out);
     sorter->forEach([&](const SortedRecord& r) {
       if (written == target.limit) return;

@@ -54,11 +54,13 @@ void onThreads(std::size_t count, const std::function<void(std::size_t)>& work) 
 }  // namespace
 
 SortedRows::SortedRows(int fd, std::string answerFile, std::size_t budget, int threads,
-                       RowWriter& writer, Output& out)
+                       RowWriter& writer, Output& out, std::size_t leastPart)
     : fd_(fd),
       answerFile_(std::move(answerFile)),
-      budget_(budget),
       threads_(static_cast<std::size_t>(std::max(threads, 1))),
+      leastPart_(std::max<std::size_t>(leastPart, 1)),
+      threaded_(threads_ > 1 && budget / 3 >= 2 * leastPart_),
+      batchBytes_(threaded_ ? budget / 3 : budget),
       writer_(writer),
       out_(out),
       rowsBefore_(writer.nextRowNumber() - 1),
@@ -70,7 +72,7 @@ SortedRows::SortedRows(int fd, std::string answerFile, std::size_t budget, int t
 SortedRows::~SortedRows() = default;
 
 void SortedRows::add(const LinePlace& record) {
-  if (!filling_.empty() && fillingBytes_ + record.length > budget_) handOver();
+  if (!filling_.empty() && fillingBytes_ + record.length > batchBytes_) handOver();
   filling_.push_back(record);
   fillingBytes_ += record.length;
 }
@@ -85,11 +87,17 @@ void SortedRows::awaitWriter() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
+std::size_t SortedRows::partsFor(std::size_t bytes) const {
+  return std::clamp<std::size_t>(bytes / leastPart_, 1, threads_);
+}
+
 void SortedRows::handOver() {
   awaitWriter();
+  const bool threaded = threaded_ && partsFor(fillingBytes_) > 1;
   batch_.swap(filling_);
   filling_.clear();
   fillingBytes_ = 0;
+  if (!threaded) return writeBatch();
   try {
     writing_ = std::jthread([this] {
       try {
@@ -174,10 +182,20 @@ void SortedRows::writeBatch() {
     hi = std::max(hi, batch_[i].offset);
   }
   if (held_.size() < size) held_.resize(size);
-  const std::size_t parts = std::min(threads_, batch_.size());
+  const std::size_t parts = threaded_ ? std::min(partsFor(size), batch_.size()) : 1;
   onThreads(parts, [&](std::size_t part) { readPart(part, parts, lo, hi); });
-  onThreads(parts, [&](std::size_t part) { makeRows(part, parts); });
   RecordLine record;
+  if (parts == 1) {
+    // On this thread: each row straight to the output, as it was before threads.
+    for (std::size_t i = 0; i < batch_.size(); ++i) {
+      record.bytes = std::string_view(held_.data() + at_[i], batch_[i].length);
+      splitAnswers(record);
+      writer_.row(batch_[i].line, record.items);
+    }
+    rowsBefore_ += static_cast<long long>(batch_.size());
+    return;
+  }
+  onThreads(parts, [&](std::size_t part) { makeRows(part, parts); });
   for (std::size_t part = 0; part < parts; ++part) {
     const std::string& made = made_[part];
     std::size_t written = 0;

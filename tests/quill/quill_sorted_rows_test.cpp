@@ -77,7 +77,7 @@ TEST(SortedRows, RowsMadeOnThreadsInBatchesAreTheOneWritersRows) {
         cli::Output out("-");
         cli::RowWriter writer(format, names, true, out);
         writer.selectFields({9, 0, 3});
-        cli::SortedRows rows(fd.get(), "A", budget, threads, writer, out);
+        cli::SortedRows rows(fd.get(), "A", budget, threads, writer, out, 1);
         for (const Line& l : lines) rows.add(l.place);
         rows.finish();
         ASSERT_EQ(out.buffer(), alone.buffer())
