@@ -10,11 +10,11 @@
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/progress.h"
+#include "core/record_chunks.h"
 #include "core/record_sort.h"
 #include "core/sorted_rows.h"
 #include "core/split_answers.h"
 #include "files/answer_rules.h"
-#include "files/ordered_chunks.h"
 #include "files/record_fetch.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
@@ -48,30 +48,18 @@ std::vector<int> parseFieldList(const FieldNames& names, const std::string& list
 
 namespace {
 
-// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache
-// (and takes few page faults in a new thread).
-constexpr std::size_t kChunkReads = 64 << 10;
-
-// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
-// one reader, with the rest of the file, so that threads never hold many such lines at once.
-constexpr long long kHeldMost = 4 << 20;
-
 // The most bytes of matches that the chunks done hold before they are written: where the rows'
 // writing is slower than the look-up (a look-up that takes most records), the threads wait.
 constexpr std::size_t kRowBytesAhead = 1 << 20;
 
-// What one chunk of a look-up on threads found: how many of its lines it read, its matches and,
-// when asked for, their line numbers within the chunk and their bytes, one after another.
+// What one chunk of a look-up on threads found: its matches and, when asked for, their line
+// numbers within the chunk and their bytes, one after another.
 struct FoundPart {
-  long long end = 0;    // the chunk's end, for the progress line
-  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  long long end = 0;  // the chunk's end, for the progress line
+  ChunkReach reach;
   long long matches = 0;
   std::vector<std::pair<long long, std::size_t>> rows;  // line, end of its bytes in `bytes`
   std::string bytes;
-  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
-  // that reader reports as it always has), or the last line read without a line end (which may
-  // run on past the size the pass began with).
-  long long stopAt = -1;
 };
 
 // The lines of one chunk, looked up as the one reader below does it.
@@ -81,26 +69,16 @@ FoundPart findInChunk(int fd, const std::string& answerFile, int wanted, const M
   const Matcher matcher = shared;  // its scratch is this thread's own
   FoundPart part;
   part.end = end;
-  RecordLines lines(fd, answerFile, wanted, kMaxItemBytes,
-                    LineSpan{.begin = begin, .end = end, .fileEnd = fileEnd, .holdMost = kHeldMost},
-                    kChunkReads);
-  RecordLine line;
-  while (part.matches != limit) {
-    if (others) lines.pass(*others);
-    if (!lines.next(line)) break;
-    if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
-      part.stopAt = line.offset;
-      part.lines = line.number - 1;
-      return part;
-    }
-    if (!matcher.matches(line.items)) continue;
-    ++part.matches;
-    if (keepRows) {
-      part.bytes += line.bytes;
-      part.rows.emplace_back(line.number, part.bytes.size());
-    }
-  }
-  part.lines = lines.lineNumber();
+  part.reach =
+      readChunk(fd, answerFile, wanted, others, begin, end, fileEnd, [&](const RecordLine& line) {
+        if (!matcher.matches(line.items)) return true;
+        ++part.matches;
+        if (keepRows) {
+          part.bytes += line.bytes;
+          part.rows.emplace_back(line.number, part.bytes.size());
+        }
+        return part.matches != limit;
+      });
   return part;
 }
 
@@ -122,56 +100,37 @@ long long runQuery(const Database& db, const QueryOptions& options, const Matche
   const long long scanLimit = sorting || options.count ? -1 : target.limit;
   long long matches = 0;
 
-  // A big file is looked up in chunks on threads, the matches written in file order; the one
-  // reader goes on from where they stop (a line that is no record, or the file's end as it was
-  // when the look-up began: a record appended since is read there, as it always was).
-  LineSpan rest{.atLineStart = true};
-  bool chunked = false;
+  // A big file is looked up in chunks on threads, the matches written in file order.
+  std::optional<LineSpan> rest;
   const ChunkPlan plan = target.plan ? *target.plan : defaultChunkPlan();
-  if (!sorting && scanLimit != 0 && plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
-    chunked = true;
-    rest.begin = size;
+  if (!sorting && scanLimit != 0 && passInChunks(plan, fd, size)) {
     const bool keepRows = !options.count;
-    OrderedChunks<FoundPart> chunks(
-        size, plan.chunkBytes, plan.threads,
-        [&](const OrderedChunks<FoundPart>::Chunk& c) {
-          return findInChunk(fd, answerFile, wanted, matcher, others, c.begin, c.end, size,
-                             keepRows, scanLimit);
-        },
-        [](const FoundPart& part) { return part.bytes.size(); }, kRowBytesAhead);
     RecordLine record;
-    bool stopped = false;
-    while (std::optional<FoundPart> part = chunks.next()) {
-      progress.update(part->end);
-      if (!keepRows) matches += part->matches;
-      std::size_t from = 0;
-      for (const auto& [number, to] : part->rows) {
-        if (matches == scanLimit) break;
-        ++matches;
-        record.bytes = std::string_view(part->bytes.data() + from, to - from);
-        from = to;
-        splitAnswers(record);
-        target.writer.row(rest.linesBefore + number, record.items);
-      }
-      if (matches == scanLimit) {
-        stopped = true;
-        break;
-      }
-      rest.linesBefore += part->lines;
-      if (part->stopAt >= 0) {
-        rest.begin = part->stopAt;
-        break;
-      }
-    }
-    if (stopped) return matches;
+    rest = takeChunks<FoundPart>(
+        size, plan,
+        [&](long long begin, long long end) {
+          return findInChunk(fd, answerFile, wanted, matcher, others, begin, end, size, keepRows,
+                             scanLimit);
+        },
+        [](const FoundPart& part) { return part.bytes.size(); }, kRowBytesAhead, progress,
+        [&](const FoundPart& part, long long linesBefore) {
+          if (!keepRows) matches += part.matches;
+          std::size_t from = 0;
+          for (const auto& [number, to] : part.rows) {
+            if (matches == scanLimit) break;
+            ++matches;
+            record.bytes = std::string_view(part.bytes.data() + from, to - from);
+            from = to;
+            splitAnswers(record);
+            target.writer.row(linesBefore + number, record.items);
+          }
+          return matches != scanLimit;
+        });
+    if (!rest) return matches;
   }
 
   std::optional<RecordLines> reader;
-  if (chunked) {
-    reader.emplace(fd, answerFile, wanted, kMaxItemBytes, rest);
-  } else {
-    reader.emplace(fd, answerFile, wanted, kMaxItemBytes);
-  }
+  openOneReader(reader, fd, answerFile, wanted, rest);
   RecordLines& lines = *reader;
   RecordLine line;
   std::optional<RecordSorter> sorter;

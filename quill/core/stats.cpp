@@ -12,9 +12,9 @@
 #include "core/failure.h"
 #include "core/pair_counts.h"
 #include "core/progress.h"
+#include "core/record_chunks.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
-#include "files/ordered_chunks.h"
 #include "files/record_lines.h"
 #include "model/cp437.h"
 #include "model/item_limit.h"
@@ -517,20 +517,11 @@ class StatsCounts {
 
 // What one chunk of a pass on threads counted.
 struct StatsPart {
-  long long end = 0;    // the chunk's end, for the progress line
-  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  long long end = 0;  // the chunk's end, for the progress line
+  ChunkReach reach;
   StatsCounts counts;
-  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
-  // that reader reports as it always has), or the last line read without a line end (which may
-  // run on past the size the pass began with).
-  long long stopAt = -1;
 };
 
-// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
-constexpr std::size_t kChunkReads = 64 << 10;
-// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
-// one reader, with the rest of the file, so that threads never hold many such lines at once.
-constexpr long long kHeldMost = 4 << 20;
 // The most bytes of figures that the chunks done hold before they are added up: where the --by
 // answers are many, the threads wait for the sum.
 constexpr std::size_t kPartBytesAhead = 32 << 20;
@@ -556,56 +547,30 @@ Stats statsOf(int fd, const std::string& answerFile, const Matcher& matcher,
   // order (the bound on the numbers kept is held by the sum, as one reader holds it); the one
   // reader goes on from where they stop (a line that is no record, or the file's end as it was
   // when the pass began: a record appended since is counted there, as it always was).
-  LineSpan rest{.atLineStart = true};
-  bool chunked = false;
+  std::optional<LineSpan> rest;
   const ChunkPlan plan = request.plan ? *request.plan : defaultChunkPlan();
-  if (plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
-    chunked = true;
-    rest.begin = size;
-    OrderedChunks<StatsPart> chunks(
-        size, plan.chunkBytes, plan.threads,
-        [&](const OrderedChunks<StatsPart>::Chunk& c) {
+  if (passInChunks(plan, fd, size)) {
+    rest = takeChunks<StatsPart>(
+        size, plan,
+        [&](long long begin, long long end) {
           const Matcher own = matcher;  // its scratch is this thread's own
-          StatsPart part{c.end, 0, StatsCounts(request, 0), -1};
-          RecordLines lines(
-              fd, answerFile, wanted, kMaxItemBytes,
-              LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size, .holdMost = kHeldMost},
-              kChunkReads);
-          RecordLine line;
-          for (;;) {
-            if (others) lines.pass(*others);
-            if (!lines.next(line)) break;
-            // (A line that is no record to this reader may be one to the one reader: a line
-            // over kHeldMost.)
-            if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
-              part.stopAt = line.offset;
-              part.lines = line.number - 1;
-              return part;
-            }
-            if (!all && !own.matches(line.items)) continue;
-            part.counts.count(line);
-          }
-          part.lines = lines.lineNumber();
+          StatsPart part{end, {}, StatsCounts(request, 0)};
+          part.reach = readChunk(fd, answerFile, wanted, others, begin, end, size,
+                                 [&](const RecordLine& line) {
+                                   if (all || own.matches(line.items)) part.counts.count(line);
+                                   return true;
+                                 });
           return part;
         },
-        [](const StatsPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead);
-    while (std::optional<StatsPart> part = chunks.next()) {
-      progress.update(part->end);
-      counts.add(part->counts);
-      rest.linesBefore += part->lines;
-      if (part->stopAt >= 0) {
-        rest.begin = part->stopAt;
-        break;
-      }
-    }
+        [](const StatsPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead, progress,
+        [&](StatsPart& part, long long) {
+          counts.add(part.counts);
+          return true;
+        });
   }
 
   std::optional<RecordLines> reader;
-  if (chunked) {
-    reader.emplace(fd, answerFile, wanted, kMaxItemBytes, rest);
-  } else {
-    reader.emplace(fd, answerFile, wanted, kMaxItemBytes);
-  }
+  openOneReader(reader, fd, answerFile, wanted, rest);
   RecordLines& lines = *reader;
   RecordLine line;
   for (;;) {

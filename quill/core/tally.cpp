@@ -14,9 +14,9 @@
 #include "core/failure.h"
 #include "core/pair_counts.h"
 #include "core/progress.h"
+#include "core/record_chunks.h"
 #include "core/sort_order.h"
 #include "files/answer_rules.h"
-#include "files/ordered_chunks.h"
 #include "files/record_lines.h"
 #include "model/item_limit.h"
 
@@ -173,20 +173,11 @@ struct TallyCounts {
 
 // What one chunk of a pass on threads counted.
 struct TallyPart {
-  long long end = 0;    // the chunk's end, for the progress line
-  long long lines = 0;  // the lines read: all of the chunk's, or those before `stopAt`
+  long long end = 0;  // the chunk's end, for the progress line
+  ChunkReach reach;
   TallyCounts counts;
-  // The offset of a line left to the one reader in turn, or -1: a line that is no record (which
-  // that reader reports as it always has), or the last line read without a line end (which may
-  // run on past the size the pass began with).
-  long long stopAt = -1;
 };
 
-// The bytes of one read of a chunk's reader: a small buffer that stays in the processor's cache.
-constexpr std::size_t kChunkReads = 64 << 10;
-// The longest line a chunk's reader holds; a longer one (an answer of megabytes) is left to the
-// one reader, with the rest of the file, so that threads never hold many such lines at once.
-constexpr long long kHeldMost = 4 << 20;
 // The most bytes of tables that the chunks done hold before they are added up: where the answers
 // are many (each chunk's table as big as its records), the threads wait for the sum.
 constexpr std::size_t kPartBytesAhead = 32 << 20;
@@ -213,55 +204,33 @@ Tally tallyAnswers(const Database& db, const Matcher& matcher, const TallyReques
   // end as it was when the pass began: a record appended since is counted there, as it always
   // was). The memory is that of the distinct answers, once for the sum and once for each chunk
   // being counted, and at most kPartBytesAhead of chunks waiting.
-  LineSpan rest{.atLineStart = true};
-  bool chunked = false;
+  std::optional<LineSpan> rest;
   const ChunkPlan plan = request.plan ? *request.plan : defaultChunkPlan();
-  if (plan.chunked(size) && ::lseek(fd, 0, SEEK_CUR) == 0) {
-    chunked = true;
-    rest.begin = size;
-    OrderedChunks<TallyPart> chunks(
-        size, plan.chunkBytes, plan.threads,
-        [&](const OrderedChunks<TallyPart>::Chunk& c) {
+  if (passInChunks(plan, fd, size)) {
+    rest = takeChunks<TallyPart>(
+        size, plan,
+        [&](long long begin, long long end) {
           const Matcher own = matcher;  // its scratch is this thread's own
           TallyPart part;
-          part.end = c.end;
-          RecordLines lines(
-              fd, db.answerFile, wanted, kMaxItemBytes,
-              LineSpan{.begin = c.begin, .end = c.end, .fileEnd = size, .holdMost = kHeldMost},
-              kChunkReads);
-          RecordLine line;
-          for (;;) {
-            if (others) lines.pass(*others);
-            if (!lines.next(line)) break;
-            if (!line.isRecord() || line.end == LineEnd::None) [[unlikely]] {
-              part.stopAt = line.offset;
-              part.lines = line.number - 1;
-              return part;
-            }
-            if (!all && !own.matches(line.items)) continue;
-            part.counts.count(line, pair, first, second);
-          }
-          part.lines = lines.lineNumber();
+          part.end = end;
+          part.reach = readChunk(fd, db.answerFile, wanted, others, begin, end, size,
+                                 [&](const RecordLine& line) {
+                                   if (all || own.matches(line.items)) {
+                                     part.counts.count(line, pair, first, second);
+                                   }
+                                   return true;
+                                 });
           return part;
         },
-        [](const TallyPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead);
-    while (std::optional<TallyPart> part = chunks.next()) {
-      progress.update(part->end);
-      counts.add(part->counts, pair);
-      rest.linesBefore += part->lines;
-      if (part->stopAt >= 0) {
-        rest.begin = part->stopAt;
-        break;
-      }
-    }
+        [](const TallyPart& part) { return part.counts.bytesHeld(); }, kPartBytesAhead, progress,
+        [&](const TallyPart& part, long long) {
+          counts.add(part.counts, pair);
+          return true;
+        });
   }
 
   std::optional<RecordLines> reader;
-  if (chunked) {
-    reader.emplace(fd, db.answerFile, wanted, kMaxItemBytes, rest);
-  } else {
-    reader.emplace(fd, db.answerFile, wanted, kMaxItemBytes);
-  }
+  openOneReader(reader, fd, db.answerFile, wanted, rest);
   RecordLines& lines = *reader;
   RecordLine line;
   for (;;) {
