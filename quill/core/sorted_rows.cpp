@@ -8,9 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/fault.h"
 #include "core/split_answers.h"
-#include "files/checked_calls.h"
 
 namespace quill::cli {
 namespace {
@@ -128,21 +126,8 @@ void SortedRows::readPart(std::size_t part, std::size_t parts, long long lo, lon
     const LinePlace& r = batch_[lines[k]];
     const long long end = r.offset + static_cast<long long>(r.length);
     if (r.offset < chunkStart || end > chunkEnd) {
-      // One read from this line to the last line of the part within a read's span of it.
-      long long readEnd = end;
-      for (std::size_t j = k + 1; j < lines.size(); ++j) {
-        const LinePlace& next = batch_[lines[j]];
-        const long long nextEnd = next.offset + static_cast<long long>(next.length);
-        if (nextEnd - r.offset > kReadSpan) break;
-        readEnd = nextEnd;
-      }
-      chunk.resize(static_cast<std::size_t>(readEnd - r.offset));
-      if (readAt(fd_, chunk.data(), chunk.size(), r.offset, "cannot read", answerFile_) <
-          chunk.size()) {
-        throw Fault("the answer file " + quotedName(answerFile_) + " became shorter meanwhile");
-      }
+      chunkEnd = readLinesFrom(fd_, answerFile_, batch_, lines, k, kReadSpan, chunk);
       chunkStart = r.offset;
-      chunkEnd = readEnd;
     }
     std::copy_n(chunk.data() + (r.offset - chunkStart), r.length, held_.data() + at_[lines[k]]);
   }

@@ -17,6 +17,24 @@ constexpr long long kChunk = 1 << 20;
 
 }  // namespace
 
+long long readLinesFrom(int fd, const std::string& name, const std::vector<LinePlace>& places,
+                        const std::vector<std::size_t>& order, std::size_t k, long long span,
+                        std::string& chunk) {
+  const LinePlace& first = places[order[k]];
+  long long readEnd = first.offset + static_cast<long long>(first.length);
+  for (std::size_t j = k + 1; j < order.size(); ++j) {
+    const LinePlace& next = places[order[j]];
+    const long long nextEnd = next.offset + static_cast<long long>(next.length);
+    if (nextEnd - first.offset > span) break;
+    readEnd = nextEnd;
+  }
+  chunk.resize(static_cast<std::size_t>(readEnd - first.offset));
+  if (readAt(fd, chunk.data(), chunk.size(), first.offset, "cannot read", name) < chunk.size()) {
+    throw Fault("the answer file " + quotedName(name) + " became shorter meanwhile");
+  }
+  return readEnd;
+}
+
 RecordFetcher::RecordFetcher(int fd, std::string name, std::size_t budget,
                              std::function<void(const LinePlace&, std::string_view)> each)
     : fd_(fd), name_(std::move(name)), budget_(budget), each_(std::move(each)) {}
@@ -45,21 +63,8 @@ void RecordFetcher::fetchBatch() {
     const LinePlace& r = batch_[order[k]];
     const long long end = r.offset + static_cast<long long>(r.length);
     if (r.offset < chunkStart || end > chunkEnd) {
-      // One read from this line to the last line of the batch within a chunk's length of it.
-      long long readEnd = end;
-      for (std::size_t j = k + 1; j < order.size(); ++j) {
-        const LinePlace& next = batch_[order[j]];
-        const long long nextEnd = next.offset + static_cast<long long>(next.length);
-        if (nextEnd - r.offset > kChunk) break;
-        readEnd = nextEnd;
-      }
-      chunk_.resize(static_cast<std::size_t>(readEnd - r.offset));
-      if (readAt(fd_, chunk_.data(), chunk_.size(), r.offset, "cannot read", name_) <
-          chunk_.size()) {
-        throw Fault("the answer file " + quotedName(name_) + " became shorter meanwhile");
-      }
+      chunkEnd = readLinesFrom(fd_, name_, batch_, order, k, kChunk, chunk_);
       chunkStart = r.offset;
-      chunkEnd = readEnd;
     }
     at_[order[k]] = held_.size();
     held_.append(chunk_, static_cast<std::size_t>(r.offset - chunkStart), r.length);

@@ -18,6 +18,14 @@ struct LinePlace {
   std::size_t length = 0;  // of the line without its line end
 };
 
+// Reads into `chunk`, in one read, the bytes of the file `fd` (named `name`) from the line
+// places[order[k]] to the end of the last line of order[k..] that ends within `span` bytes of its
+// start (`order`: places' lines by offset, rising). Returns the file offset where the bytes end.
+// Throws Fault on a failed read, or when the file has become shorter.
+long long readLinesFrom(int fd, const std::string& name, const std::vector<LinePlace>& places,
+                        const std::vector<std::size_t>& order, std::size_t k, long long span,
+                        std::string& chunk);
+
 class RecordFetcher {
  public:
   // `each` gets every record given to add, in that order, with its line's bytes. `budget` bounds
